@@ -1,0 +1,140 @@
+#include "child.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static void fail(char const* what)
+{
+    std::perror(what);
+    std::abort();
+}
+
+// A file holding `bytes`, positioned at its start, so the child can read it
+// at its own pace while the parent is busy collecting output.
+static int file_holding(std::string const& bytes)
+{
+    int descriptor = memfd_create("input", 0);
+    if (descriptor < 0)
+        fail("memfd_create");
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t written = write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (written < 0)
+            fail("write");
+        done += static_cast<std::size_t>(written);
+    }
+    lseek(descriptor, 0, SEEK_SET);
+    return descriptor;
+}
+
+static void move_descriptor(int from, int to)
+{
+    if (from != to) {
+        dup2(from, to);
+        close(from);
+    }
+}
+
+ChildResult run_child(std::string const& program, ChildRun const& run)
+{
+    int out_pipe[2], err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
+        fail("pipe2");
+    int input = run.stdin_kind == StdinKind::bytes ? file_holding(run.input) : -1;
+
+    pid_t child = fork();
+    if (child < 0)
+        fail("fork");
+    if (child == 0) {
+        int stdout_target = run.stdout_kind == StdoutKind::captured ? out_pipe[1]
+            : run.stdout_kind == StdoutKind::full_device           ? open("/dev/full", O_WRONLY)
+                                                                    : -1;
+        int stdin_source = run.stdin_kind == StdinKind::bytes ? input
+            : run.stdin_kind == StdinKind::directory          ? open("/", O_RDONLY | O_DIRECTORY)
+                                                               : -1;
+        dup2(err_pipe[1], STDERR_FILENO);
+        if (stdout_target >= 0)
+            dup2(stdout_target, STDOUT_FILENO);
+        else
+            close(STDOUT_FILENO);
+        if (stdin_source >= 0)
+            move_descriptor(stdin_source, STDIN_FILENO);
+        else
+            close(STDIN_FILENO);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    if (input >= 0)
+        close(input);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    ChildResult result;
+    pollfd streams[2] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 } };
+    std::string* sinks[2] = { &result.out, &result.err };
+    auto deadline = std::chrono::steady_clock::now() + run.timeout;
+    int open_streams = 2;
+    while (open_streams > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            result.timed_out = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        if (poll(streams, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            fail("poll");
+        for (int index = 0; index < 2; ++index) {
+            if (streams[index].fd < 0 || streams[index].revents == 0)
+                continue;
+            char buffer[65536];
+            ssize_t length = read(streams[index].fd, buffer, sizeof buffer);
+            if (length > 0) {
+                sinks[index]->append(buffer, static_cast<std::size_t>(length));
+            } else {
+                close(streams[index].fd);
+                streams[index].fd = -1;
+                --open_streams;
+            }
+        }
+    }
+    for (auto& stream : streams) {
+        if (stream.fd >= 0)
+            close(stream.fd);
+    }
+
+    int wait_status = 0;
+    while (waitpid(child, &wait_status, 0) < 0) {
+        if (errno != EINTR)
+            fail("waitpid");
+    }
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    return result;
+}
+
+std::string escape(std::string_view bytes)
+{
+    std::string text;
+    for (unsigned char byte : bytes) {
+        switch (byte) {
+        case '\n': text += "\\n"; break;
+        case '\t': text += "\\t"; break;
+        case '\r': text += "\\r"; break;
+        case '\\': text += "\\\\"; break;
+        default:
+            if (byte >= 0x20 && byte < 0x7f) {
+                text += static_cast<char>(byte);
+            } else {
+                char code[8];
+                std::snprintf(code, sizeof code, "\\x%02X", byte);
+                text += code;
+            }
+        }
+    }
+    return text;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+// How the child's standard input is connected.
+enum class StdinKind {
+    bytes,     // A file holding ChildRun::input.
+    closed,    // No descriptor at all.
+    directory, // A descriptor that cannot be read.
+};
+
+// How the child's standard output is connected.
+enum class StdoutKind {
+    captured,    // A pipe, collected into ChildResult::out.
+    full_device, // /dev/full: every write fails.
+    closed,      // No descriptor at all.
+};
+
+struct ChildRun {
+    std::string input;
+    StdinKind stdin_kind { StdinKind::bytes };
+    StdoutKind stdout_kind { StdoutKind::captured };
+    std::chrono::milliseconds timeout { 10'000 };
+};
+
+struct ChildResult {
+    int status { -1 }; // The exit status, or 128 plus the number of the signal that ended it.
+    bool timed_out { false };
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` without arguments as the run describes, killing it once the
+// timeout has passed. Aborts the test process when the child cannot be started.
+ChildResult run_child(std::string const& program, ChildRun const& run);
+
+// Renders bytes for a message: printable ASCII as itself, the rest as C escapes.
+std::string escape(std::string_view bytes);

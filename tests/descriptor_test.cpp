@@ -1,0 +1,58 @@
+// Standard streams that are not plain files or pipes: output that cannot be
+// written must never end in status 0, and input that cannot be read ends the
+// run with status 1 after the question that was waiting for it.
+
+#include "child.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+constexpr std::string_view first_question = "\n\n\n\tWelcome to Degreeswapper! I will help you convert between Fahrenheit and celsius\n"
+                                            "\n\n\tIf you would like to convert from Fahrenheit to Celsius please press a, or if you \n"
+                                            "\twould like to convert from Celsius to Fahrenheit please press b\n\n";
+
+std::string batch(int conversions)
+{
+    std::string input;
+    for (int index = 0; index < conversions; ++index)
+        input += "a 98.6 y\n";
+    return input + "b 37 n\n";
+}
+
+struct DescriptorCase {
+    char const* name;
+    StdinKind stdin_kind;
+    StdoutKind stdout_kind;
+    std::string input;
+    std::string_view output; // Checked only where output is captured.
+};
+
+void PrintTo(DescriptorCase const& descriptors, std::ostream* stream) { *stream << descriptors.name; }
+
+class Descriptors : public testing::TestWithParam<DescriptorCase> { };
+
+TEST_P(Descriptors, EndWithStatusOneAndASilentStandardError)
+{
+    auto const& parameter = GetParam();
+    ChildResult result = run_child(DEGREESWAPPER_PROGRAM,
+        { .input = parameter.input, .stdin_kind = parameter.stdin_kind, .stdout_kind = parameter.stdout_kind });
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+    if (parameter.stdout_kind == StdoutKind::captured) {
+        EXPECT_EQ(escape(result.out), escape(parameter.output));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Descriptors,
+    testing::Values(
+        DescriptorCase { "full_output_device", StdinKind::bytes, StdoutKind::full_device, "a 98.6 n", {} },
+        DescriptorCase { "full_output_device_long_batch", StdinKind::bytes, StdoutKind::full_device, batch(5000), {} },
+        DescriptorCase { "closed_output", StdinKind::bytes, StdoutKind::closed, "a 98.6 n", {} },
+        DescriptorCase { "closed_input", StdinKind::closed, StdoutKind::captured, {}, first_question },
+        DescriptorCase { "unreadable_input", StdinKind::directory, StdoutKind::captured, {}, first_question }),
+    [](testing::TestParamInfo<DescriptorCase> const& descriptors) { return std::string(descriptors.param.name); });
+
+}

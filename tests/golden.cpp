@@ -1,0 +1,96 @@
+// Runs one transcript case: feeds CASE.in to the program and compares its
+// output with CASE.out byte for byte and its exit status with CASE.status
+// (0 where that file is missing). Nothing may appear on standard error.
+//
+// With DEGREESWAPPER_UPDATE_CASES=1 in the environment, the expected files
+// are rewritten from what the program does, for after a deliberate change.
+
+#include "child.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+static std::string read_file(std::filesystem::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+static void write_file(std::filesystem::path const& path, std::string const& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Points at the first difference, with some bytes of context on both sides.
+static void report_difference(std::string const& expected, std::string const& actual)
+{
+    auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+    std::size_t offset = static_cast<std::size_t>(mismatch.first - expected.begin());
+    std::size_t line = 1 + static_cast<std::size_t>(std::count(expected.begin(), mismatch.first, '\n'));
+    std::size_t from = offset < 40 ? 0 : offset - 40;
+    auto excerpt = [&](std::string const& bytes) {
+        if (from >= bytes.size())
+            return std::string("(ends before this point)");
+        return escape(std::string_view(bytes).substr(from, offset - from)) + "[HERE]"
+            + escape(std::string_view(bytes).substr(std::min(offset, bytes.size()), 40));
+    };
+    std::cerr << "output differs at byte " << offset << " (line " << line << "); expected "
+              << expected.size() << " bytes, got " << actual.size() << "\n"
+              << "  expected: " << excerpt(expected) << "\n"
+              << "  actual:   " << excerpt(actual) << "\n";
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: golden PROGRAM CASE\n";
+        return 2;
+    }
+    std::string program = argv[1];
+    std::filesystem::path base = argv[2];
+    auto with_extension = [&](char const* extension) { return std::filesystem::path(base.string() + extension); };
+
+    ChildResult result = run_child(program, { .input = read_file(with_extension(".in")) });
+    if (result.timed_out) {
+        std::cerr << "the program did not finish in time\n";
+        return 1;
+    }
+
+    char const* update = std::getenv("DEGREESWAPPER_UPDATE_CASES");
+    if (update && std::string(update) == "1") {
+        write_file(with_extension(".out"), result.out);
+        if (result.status == 0)
+            std::filesystem::remove(with_extension(".status"));
+        else
+            write_file(with_extension(".status"), std::to_string(result.status) + "\n");
+        std::cerr << "updated " << base.filename().string() << "\n";
+        return 0;
+    }
+
+    bool passed = true;
+    std::string expected = read_file(with_extension(".out"));
+    if (result.out != expected) {
+        report_difference(expected, result.out);
+        passed = false;
+    }
+    int expected_status = 0;
+    if (std::filesystem::exists(with_extension(".status")))
+        expected_status = std::stoi(read_file(with_extension(".status")));
+    if (result.status != expected_status) {
+        std::cerr << "exit status " << result.status << ", expected " << expected_status << "\n";
+        passed = false;
+    }
+    if (!result.err.empty()) {
+        std::cerr << "standard error is not empty: " << escape(result.err) << "\n";
+        passed = false;
+    }
+    return passed ? 0 : 1;
+}

@@ -1,0 +1,128 @@
+// The dialogue on a terminal: each answer is typed only once the text that
+// asks for it has reached the screen, so a prompt left in a buffer while the
+// program waits makes the session stall and fail.
+
+#include "child.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view welcome = "\n\n\n\tWelcome to Degreeswapper! I will help you convert between Fahrenheit and celsius\n";
+constexpr std::string_view menu = "\n\n\tIf you would like to convert from Fahrenheit to Celsius please press a, or if you \n"
+                                  "\twould like to convert from Celsius to Fahrenheit please press b\n\n";
+const std::string welcome_and_menu = std::string(welcome) + std::string(menu);
+constexpr std::string_view fahrenheit_prompt = "\n\n\tPlease Input the temperature value your would like to convert from Fahrenheit to \n\tCelsius\n\n";
+constexpr std::string_view celsius_prompt = "\n\n\tPlease Input the temperature value your would like to convert from Celsius to \n\tFahrenheit\n\n";
+constexpr std::string_view repeat_question = "\n\n\tIf you would like to Repeat the program, please Press y, otherwise, press n to \n\tend the program!\n\n";
+constexpr std::string_view farewell = "\n\n\t\tFun Fact: The highest temperature you can input into Degreeswapper is the \n"
+                                      "\t\ttemperature of the Sun, and the coldest temperature you can input into \n"
+                                      "\t\tDegreeswapper is the Temperature of the Boomerang Nebula (The coldest Place \n"
+                                      "\t\tin the universe)\n\n\tThanks for using Degreeswapper!";
+
+// What the screen must show next, and what the user then types.
+struct Step {
+    std::string awaited;
+    std::string typed;
+};
+
+struct Session {
+    char const* name;
+    std::vector<Step> steps;
+    std::string_view last_output; // What follows the last typed answer until the program ends.
+    int status;
+};
+
+void PrintTo(Session const& session, std::ostream* stream) { *stream << session.name; }
+
+class Terminal : public testing::TestWithParam<Session> {
+protected:
+    // Reads from the terminal until `size` bytes have been shown in all, the
+    // program closed the terminal, or a second passed without a byte.
+    void read_until(std::size_t size)
+    {
+        while (m_screen.size() < size) {
+            pollfd terminal { m_master, POLLIN, 0 };
+            if (poll(&terminal, 1, 1000) <= 0)
+                return;
+            char buffer[4096];
+            ssize_t length = read(m_master, buffer, sizeof buffer);
+            if (length <= 0)
+                return; // The terminal reports EIO once the program has closed it.
+            m_screen.append(buffer, static_cast<std::size_t>(length));
+        }
+    }
+
+    int m_master { -1 };
+    std::string m_screen;
+};
+
+TEST_P(Terminal, EachPromptIsOnTheScreenBeforeItsAnswerIsAwaited)
+{
+    // Canonical input as a person types it, but no echo and no output
+    // translation, so the screen holds exactly the bytes the program wrote.
+    termios settings {};
+    settings.c_cflag = CS8 | CREAD;
+    settings.c_lflag = ICANON;
+    settings.c_cc[VEOF] = 4;
+    settings.c_cc[VMIN] = 1;
+    cfsetspeed(&settings, B38400);
+    pid_t child = forkpty(&m_master, nullptr, &settings, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(DEGREESWAPPER_PROGRAM, DEGREESWAPPER_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    std::string expected;
+    for (auto const& step : GetParam().steps) {
+        expected += step.awaited;
+        read_until(expected.size());
+        ASSERT_EQ(escape(m_screen), escape(expected)) << "before typing " << escape(step.typed);
+        ASSERT_EQ(write(m_master, step.typed.data(), step.typed.size()), static_cast<ssize_t>(step.typed.size()));
+    }
+    expected += GetParam().last_output;
+    read_until(expected.size() + 1);
+    EXPECT_EQ(escape(m_screen), escape(expected));
+
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(m_master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, Terminal,
+    testing::Values(
+        Session { "one_conversion",
+            { { welcome_and_menu, "a\n" },
+                { std::string(fahrenheit_prompt), "98.6\n" },
+                { "\n\t98.6° Fahrenheit is the same as 37.00° Celsius\n\n" + std::string(repeat_question), "n\n" } },
+            farewell, 0 },
+        Session { "invalid_answers_and_going_again",
+            { { welcome_and_menu, "c\n" },
+                { "\n\n\tInvalid Input\n\n" + std::string(menu), "b\n" },
+                { std::string(celsius_prompt), "6000\n" },
+                { "\n\n\tplease select a temperature between 5505° and -273° Celsius\n\n", "100\n" },
+                { "\n\t100° Celsius is the same as 212.00° Fahrenheit" + std::string(repeat_question), "maybe\n" },
+                { "\n\n\tInvalid Input, please either choose to repeat the program or not\n\n", "y\n" },
+                { welcome_and_menu, "a 32\n" },
+                { std::string(fahrenheit_prompt) + "\n\t32.00° Fahrenheit is the same as 0.00° Celsius\n\n"
+                        + std::string(repeat_question),
+                    "N\n" } },
+            farewell, 0 },
+        Session { "end_of_file_at_the_menu", { { welcome_and_menu, "\x04" } }, "", 1 },
+        Session { "end_of_file_at_a_temperature",
+            { { welcome_and_menu, "a\n" }, { std::string(fahrenheit_prompt), "\x04" } }, "", 1 }),
+    [](testing::TestParamInfo<Session> const& session) { return std::string(session.param.name); });
+
+}
