@@ -43,6 +43,14 @@ constexpr std::size_t output_buffer_size = 64 * 1024;
 
 /* ====================================== Output ====================================== */
 
+// Blocks until `descriptor` is ready for `events`: standard input and output
+// may come non-blocking from whatever started the program.
+static void wait_until_ready(int descriptor, short events)
+{
+    pollfd ready { descriptor, events, 0 };
+    ::poll(&ready, 1, -1);
+}
+
 // Standard output, buffered by hand. It is written out only when full, when the
 // program is about to wait for input, and at exit: a prompt is always on the
 // screen before its answer is awaited, and a batch still goes out in large blocks.
@@ -56,10 +64,14 @@ public:
     // Appends text. Does nothing once a write has failed.
     void write(std::string_view text)
     {
-        if (text.size() > output_buffer_size - m_used && !flush())
-            return;
-        std::memcpy(m_buffer + m_used, text.data(), text.size());
-        m_used += text.size();
+        while (!text.empty()) {
+            if (m_used == output_buffer_size && !flush())
+                return;
+            std::size_t length = std::min(text.size(), output_buffer_size - m_used);
+            std::memcpy(m_buffer + m_used, text.data(), length);
+            m_used += length;
+            text.remove_prefix(length);
+        }
     }
 
     // Appends an integer as plain decimal digits, whatever the notation.
@@ -93,7 +105,7 @@ public:
             if (written > 0)
                 done += static_cast<std::size_t>(written);
             else if (written < 0 && errno == EAGAIN)
-                wait_until_ready(POLLOUT);
+                wait_until_ready(STDOUT_FILENO, POLLOUT);
             else if (!(written < 0 && errno == EINTR))
                 m_failed = true;
         }
@@ -102,14 +114,6 @@ public:
     }
 
     bool failed() const { return m_failed; }
-
-    // Blocks until standard input or output accepts the operation in `events`,
-    // for descriptors some other program left non-blocking.
-    static void wait_until_ready(short events)
-    {
-        pollfd descriptor { events == POLLOUT ? STDOUT_FILENO : STDIN_FILENO, events, 0 };
-        ::poll(&descriptor, 1, -1);
-    }
 
 private:
     char m_buffer[output_buffer_size];
@@ -228,7 +232,7 @@ private:
             if (length < 0 && errno == EINTR)
                 continue;
             if (length < 0 && errno == EAGAIN) {
-                Output::wait_until_ready(POLLIN);
+                wait_until_ready(STDIN_FILENO, POLLIN);
                 continue;
             }
             m_ended = true;
@@ -300,8 +304,9 @@ struct Temperatures {
     double Cel { 0.0 };
 };
 
-// One row per direction of conversion. To add a direction, add a row and a
-// pair of menu letters; every text is written exactly as it stands here.
+// One row per direction of conversion. To add a direction, add a row with an
+// unused menu letter and name that letter in the direction menu's text.
+// Every text is written exactly as it stands here.
 struct Direction {
     char menu_answer;     // The menu answer, in lower case; its upper case chooses it too.
     std::string_view entry_prompt;
