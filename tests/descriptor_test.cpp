@@ -3,15 +3,14 @@
 // run with status 1 after the question that was waiting for it.
 
 #include "child.hpp"
+#include "dialogue_texts.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
-constexpr std::string_view first_question = "\n\n\n\tWelcome to Degreeswapper! I will help you convert between Fahrenheit and celsius\n"
-                                            "\n\n\tIf you would like to convert from Fahrenheit to Celsius please press a, or if you \n"
-                                            "\twould like to convert from Celsius to Fahrenheit please press b\n\n";
+std::string first_question() { return std::string(welcome) + std::string(menu); }
 
 std::string batch(int conversions)
 {
@@ -26,7 +25,7 @@ struct DescriptorCase {
     StdinKind stdin_kind;
     StdoutKind stdout_kind;
     std::string input;
-    std::string_view output; // Checked only where output is captured.
+    std::string output; // Checked only where output is captured.
 };
 
 void PrintTo(DescriptorCase const& descriptors, std::ostream* stream) { *stream << descriptors.name; }
@@ -51,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, Descriptors,
         DescriptorCase { "full_output_device", StdinKind::bytes, StdoutKind::full_device, "a 98.6 n", {} },
         DescriptorCase { "full_output_device_long_batch", StdinKind::bytes, StdoutKind::full_device, batch(5000), {} },
         DescriptorCase { "closed_output", StdinKind::bytes, StdoutKind::closed, "a 98.6 n", {} },
-        DescriptorCase { "closed_input", StdinKind::closed, StdoutKind::captured, {}, first_question },
-        DescriptorCase { "unreadable_input", StdinKind::directory, StdoutKind::captured, {}, first_question }),
+        DescriptorCase { "closed_input", StdinKind::closed, StdoutKind::captured, {}, first_question() },
+        DescriptorCase { "unreadable_input", StdinKind::directory, StdoutKind::captured, {}, first_question() }),
     [](testing::TestParamInfo<DescriptorCase> const& descriptors) { return std::string(descriptors.param.name); });
 
 }

@@ -9,6 +9,7 @@
 // same way, for a fuzzer's findings.
 
 #include "child.hpp"
+#include "dialogue_texts.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,17 +26,6 @@
 
 namespace {
 
-constexpr std::string_view welcome = "\n\n\n\tWelcome to Degreeswapper! I will help you convert between Fahrenheit and celsius\n";
-constexpr std::string_view menu = "\n\n\tIf you would like to convert from Fahrenheit to Celsius please press a, or if you \n"
-                                  "\twould like to convert from Celsius to Fahrenheit please press b\n\n";
-constexpr std::string_view invalid_menu_answer = "\n\n\tInvalid Input\n\n";
-constexpr std::string_view repeat_question = "\n\n\tIf you would like to Repeat the program, please Press y, otherwise, press n to \n\tend the program!\n\n";
-constexpr std::string_view invalid_repeat_answer = "\n\n\tInvalid Input, please either choose to repeat the program or not\n\n";
-constexpr std::string_view farewell = "\n\n\t\tFun Fact: The highest temperature you can input into Degreeswapper is the \n"
-                                      "\t\ttemperature of the Sun, and the coldest temperature you can input into \n"
-                                      "\t\tDegreeswapper is the Temperature of the Boomerang Nebula (The coldest Place \n"
-                                      "\t\tin the universe)\n\n\tThanks for using Degreeswapper!";
-
 // What the checker knows of each direction, independently of the program.
 struct Scale {
     std::string_view prompt;
@@ -48,13 +38,13 @@ struct Scale {
 };
 
 const Scale fahrenheit_to_celsius {
-    "\n\n\tPlease Input the temperature value your would like to convert from Fahrenheit to \n\tCelsius\n\n",
+    fahrenheit_prompt,
     "\n\n\tplease select a temperature between 9941° and -458° Fahrenheit\n\n",
     "° Fahrenheit is the same as ", "° Celsius\n\n", -458, 9941, 5.0 / 9,
     [](double value) { return ((value - 32) * 5) / 9; },
 };
 const Scale celsius_to_fahrenheit {
-    "\n\n\tPlease Input the temperature value your would like to convert from Celsius to \n\tFahrenheit\n\n",
+    celsius_prompt,
     "\n\n\tplease select a temperature between 5505° and -273° Celsius\n\n",
     "° Celsius is the same as ", "° Fahrenheit", -273, 5505, 9.0 / 5,
     [](double value) { return ((value * 9) / 5) + 32; },
@@ -367,7 +357,7 @@ TEST(RandomDialogue, ReplayedFindings)
 // The checker itself must reject what a broken program would write.
 TEST(RandomDialogue, CheckerRejectsBrokenOutput)
 {
-    std::string good = std::string(welcome) + std::string(menu) + std::string(fahrenheit_to_celsius.prompt)
+    std::string good = std::string(welcome) + std::string(menu) + std::string(fahrenheit_prompt)
         + "\n\t98.6° Fahrenheit is the same as 37.00° Celsius\n\n" + std::string(repeat_question) + std::string(farewell);
     bool finished = false;
     ASSERT_EQ(OutputChecker(good).check(finished), "");

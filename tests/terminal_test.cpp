@@ -3,6 +3,7 @@
 // program waits makes the session stall and fail.
 
 #include "child.hpp"
+#include "dialogue_texts.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -17,17 +18,7 @@
 
 namespace {
 
-constexpr std::string_view welcome = "\n\n\n\tWelcome to Degreeswapper! I will help you convert between Fahrenheit and celsius\n";
-constexpr std::string_view menu = "\n\n\tIf you would like to convert from Fahrenheit to Celsius please press a, or if you \n"
-                                  "\twould like to convert from Celsius to Fahrenheit please press b\n\n";
 const std::string welcome_and_menu = std::string(welcome) + std::string(menu);
-constexpr std::string_view fahrenheit_prompt = "\n\n\tPlease Input the temperature value your would like to convert from Fahrenheit to \n\tCelsius\n\n";
-constexpr std::string_view celsius_prompt = "\n\n\tPlease Input the temperature value your would like to convert from Celsius to \n\tFahrenheit\n\n";
-constexpr std::string_view repeat_question = "\n\n\tIf you would like to Repeat the program, please Press y, otherwise, press n to \n\tend the program!\n\n";
-constexpr std::string_view farewell = "\n\n\t\tFun Fact: The highest temperature you can input into Degreeswapper is the \n"
-                                      "\t\ttemperature of the Sun, and the coldest temperature you can input into \n"
-                                      "\t\tDegreeswapper is the Temperature of the Boomerang Nebula (The coldest Place \n"
-                                      "\t\tin the universe)\n\n\tThanks for using Degreeswapper!";
 
 // What the screen must show next, and what the user then types.
 struct Step {
