@@ -120,7 +120,8 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
 std::string escape(std::string_view bytes)
 {
     std::string text;
-    for (unsigned char byte : bytes) {
+    for (char character : bytes) {
+        auto byte = static_cast<unsigned char>(character);
         switch (byte) {
         case '\n': text += "\\n"; break;
         case '\t': text += "\\t"; break;
