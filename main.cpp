@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -248,8 +247,10 @@ private:
         if (text.front() == '+')
             text.remove_prefix(1);
         auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (result.ec != std::errc::result_out_of_range)
+        if (result.ec == std::errc {})
             return Number::read;
+        if (result.ec != std::errc::result_out_of_range)
+            return Number::not_a_number;
         if (is_magnitude_at_least_one(text))
             return Number::too_large;
         value = text.front() == '-' ? -0.0 : 0.0;
