@@ -47,6 +47,15 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
         fail("pipe2");
     int input = run.stdin_kind == StdinKind::bytes ? file_holding(run.input) : -1;
+    int late_input = -1;
+    if (run.stdin_kind == StdinKind::late_nonblocking_pipe) {
+        int input_pipe[2];
+        if (pipe2(input_pipe, O_CLOEXEC) != 0)
+            fail("pipe2");
+        fcntl(input_pipe[0], F_SETFL, O_NONBLOCK);
+        input = input_pipe[0];
+        late_input = input_pipe[1];
+    }
 
     pid_t child = fork();
     if (child < 0)
@@ -55,7 +64,7 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
         int stdout_target = run.stdout_kind == StdoutKind::captured ? out_pipe[1]
             : run.stdout_kind == StdoutKind::full_device           ? open("/dev/full", O_WRONLY)
                                                                     : -1;
-        int stdin_source = run.stdin_kind == StdinKind::bytes ? input
+        int stdin_source = run.stdin_kind == StdinKind::bytes || run.stdin_kind == StdinKind::late_nonblocking_pipe ? input
             : run.stdin_kind == StdinKind::directory          ? open("/", O_RDONLY | O_DIRECTORY)
                                                                : -1;
         dup2(err_pipe[1], STDERR_FILENO);
@@ -96,6 +105,13 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
             ssize_t length = read(streams[index].fd, buffer, sizeof buffer);
             if (length > 0) {
                 sinks[index]->append(buffer, static_cast<std::size_t>(length));
+                if (late_input >= 0) {
+                    // Small enough for the pipe's buffer, so this cannot block.
+                    if (write(late_input, run.input.data(), run.input.size()) != static_cast<ssize_t>(run.input.size()))
+                        fail("write");
+                    close(late_input);
+                    late_input = -1;
+                }
             } else {
                 close(streams[index].fd);
                 streams[index].fd = -1;
@@ -107,6 +123,8 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
         if (stream.fd >= 0)
             close(stream.fd);
     }
+    if (late_input >= 0)
+        close(late_input);
 
     int wait_status = 0;
     while (waitpid(child, &wait_status, 0) < 0) {

@@ -1,6 +1,7 @@
 // Standard streams that are not plain files or pipes: output that cannot be
-// written must never end in status 0, and input that cannot be read ends the
-// run with status 1 after the question that was waiting for it.
+// written must never end in status 0, input that cannot be read ends the run
+// with status 1 after the question that was waiting for it, and input that
+// is merely not there yet is waited for.
 
 #include "child.hpp"
 #include "dialogue_texts.hpp"
@@ -11,6 +12,12 @@
 namespace {
 
 std::string first_question() { return std::string(welcome) + std::string(menu); }
+
+std::string one_conversion()
+{
+    return first_question() + std::string(fahrenheit_prompt) + "\n\t98.6° Fahrenheit is the same as 37.00° Celsius\n\n"
+        + std::string(repeat_question) + std::string(farewell);
+}
 
 std::string batch(int conversions)
 {
@@ -26,19 +33,20 @@ struct DescriptorCase {
     StdoutKind stdout_kind;
     std::string input;
     std::string output; // Checked only where output is captured.
+    int status;
 };
 
 void PrintTo(DescriptorCase const& descriptors, std::ostream* stream) { *stream << descriptors.name; }
 
 class Descriptors : public testing::TestWithParam<DescriptorCase> { };
 
-TEST_P(Descriptors, EndWithStatusOneAndASilentStandardError)
+TEST_P(Descriptors, EndWithTheirStatusAndASilentStandardError)
 {
     auto const& parameter = GetParam();
     ChildResult result = run_child(DEGREESWAPPER_PROGRAM,
         { .input = parameter.input, .stdin_kind = parameter.stdin_kind, .stdout_kind = parameter.stdout_kind });
     EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, parameter.status);
     EXPECT_EQ(result.err, "");
     if (parameter.stdout_kind == StdoutKind::captured) {
         EXPECT_EQ(escape(result.out), escape(parameter.output));
@@ -47,11 +55,13 @@ TEST_P(Descriptors, EndWithStatusOneAndASilentStandardError)
 
 INSTANTIATE_TEST_SUITE_P(Streams, Descriptors,
     testing::Values(
-        DescriptorCase { "full_output_device", StdinKind::bytes, StdoutKind::full_device, "a 98.6 n", {} },
-        DescriptorCase { "full_output_device_long_batch", StdinKind::bytes, StdoutKind::full_device, batch(5000), {} },
-        DescriptorCase { "closed_output", StdinKind::bytes, StdoutKind::closed, "a 98.6 n", {} },
-        DescriptorCase { "closed_input", StdinKind::closed, StdoutKind::captured, {}, first_question() },
-        DescriptorCase { "unreadable_input", StdinKind::directory, StdoutKind::captured, {}, first_question() }),
+        DescriptorCase { "full_output_device", StdinKind::bytes, StdoutKind::full_device, "a 98.6 n", {}, 1 },
+        DescriptorCase { "full_output_device_long_batch", StdinKind::bytes, StdoutKind::full_device, batch(5000), {}, 1 },
+        DescriptorCase { "closed_output", StdinKind::bytes, StdoutKind::closed, "a 98.6 n", {}, 1 },
+        DescriptorCase { "closed_input", StdinKind::closed, StdoutKind::captured, {}, first_question(), 1 },
+        DescriptorCase { "unreadable_input", StdinKind::directory, StdoutKind::captured, {}, first_question(), 1 },
+        DescriptorCase { "late_nonblocking_input", StdinKind::late_nonblocking_pipe, StdoutKind::captured, "a 98.6 n",
+            one_conversion(), 0 }),
     [](testing::TestParamInfo<DescriptorCase> const& descriptors) { return std::string(descriptors.param.name); });
 
 }
