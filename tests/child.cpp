@@ -64,9 +64,7 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
         int stdout_target = run.stdout_kind == StdoutKind::captured ? out_pipe[1]
             : run.stdout_kind == StdoutKind::full_device           ? open("/dev/full", O_WRONLY)
                                                                     : -1;
-        int stdin_source = run.stdin_kind == StdinKind::bytes || run.stdin_kind == StdinKind::late_nonblocking_pipe ? input
-            : run.stdin_kind == StdinKind::directory          ? open("/", O_RDONLY | O_DIRECTORY)
-                                                               : -1;
+        int stdin_source = run.stdin_kind == StdinKind::directory ? open("/", O_RDONLY | O_DIRECTORY) : input;
         dup2(err_pipe[1], STDERR_FILENO);
         if (stdout_target >= 0)
             dup2(stdout_target, STDOUT_FILENO);
