@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,22 @@ static int file_holding(std::string const& bytes)
     return descriptor;
 }
 
+// The whole content of a file, read from its start.
+static std::string content_of(int descriptor)
+{
+    std::string bytes;
+    char buffer[65536];
+    for (off_t offset = 0;;) {
+        ssize_t length = pread(descriptor, buffer, sizeof buffer, offset);
+        if (length < 0)
+            fail("pread");
+        if (length == 0)
+            return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(length));
+        offset += length;
+    }
+}
+
 static void move_descriptor(int from, int to)
 {
     if (from != to) {
@@ -47,6 +64,12 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
         fail("pipe2");
     int input = run.stdin_kind == StdinKind::bytes ? file_holding(run.input) : -1;
+    int output_file = -1;
+    if (run.stdout_kind == StdoutKind::limited_file) {
+        output_file = memfd_create("output", MFD_CLOEXEC);
+        if (output_file < 0)
+            fail("memfd_create");
+    }
     int late_input = -1;
     if (run.stdin_kind == StdinKind::late_nonblocking_pipe) {
         int input_pipe[2];
@@ -63,7 +86,15 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
     if (child == 0) {
         int stdout_target = run.stdout_kind == StdoutKind::captured ? out_pipe[1]
             : run.stdout_kind == StdoutKind::full_device           ? open("/dev/full", O_WRONLY)
+            : run.stdout_kind == StdoutKind::limited_file          ? output_file
                                                                     : -1;
+        if (run.stdout_kind == StdoutKind::limited_file) {
+            // Without SIGXFSZ ignored the write past the limit would kill the
+            // program instead of failing, and its own handling would go untested.
+            rlimit limit { run.output_limit, run.output_limit };
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);
+        }
         int stdin_source = run.stdin_kind == StdinKind::directory ? open("/", O_RDONLY | O_DIRECTORY) : input;
         dup2(err_pipe[1], STDERR_FILENO);
         if (stdout_target >= 0)
@@ -130,6 +161,10 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
             fail("waitpid");
     }
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    if (output_file >= 0) {
+        result.out = content_of(output_file);
+        close(output_file);
+    }
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ enum class StdoutKind {
     captured,    // A pipe, collected into ChildResult::out.
     full_device, // /dev/full: every write fails.
     closed,      // No descriptor at all.
+    limited_file, // A file that cannot grow beyond ChildRun::output_limit bytes, with
+                  // SIGXFSZ ignored so a write past it fails; its content becomes ChildResult::out.
 };
 
 struct ChildRun {
@@ -24,6 +27,7 @@ struct ChildRun {
     StdinKind stdin_kind { StdinKind::bytes };
     StdoutKind stdout_kind { StdoutKind::captured };
     std::chrono::milliseconds timeout { 10'000 };
+    std::size_t output_limit { 0 }; // Only for StdoutKind::limited_file.
 };
 
 struct ChildResult {
