@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -47,6 +50,35 @@ static std::string content_of(int descriptor)
             return bytes;
         bytes.append(buffer, static_cast<std::size_t>(length));
         offset += length;
+    }
+}
+
+// The state letter /proc shows for a process: R running, S asleep, Z ended
+// but not yet waited for, and so on; '?' when it cannot be read.
+static char process_state(pid_t process)
+{
+    std::ifstream file("/proc/" + std::to_string(process) + "/stat");
+    std::stringstream line;
+    line << file.rdbuf();
+    std::string text = line.str();
+    // The command name in parentheses may hold anything, so look after the last one.
+    auto name_end = text.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= text.size())
+        return '?';
+    return text[name_end + 2];
+}
+
+// Waits until `process` sleeps or has ended, or the deadline has passed.
+// Once the program has written its first question and its standard input is
+// still empty, the only thing it can sleep on is that input: a program that
+// sleeps then has found the pipe empty and is waiting for it.
+static void wait_until_asleep_or_ended(pid_t process, std::chrono::steady_clock::time_point deadline)
+{
+    while (std::chrono::steady_clock::now() < deadline) {
+        char state = process_state(process);
+        if (state == 'S' || state == 'Z' || state == '?')
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -109,7 +141,9 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
         _exit(127);
     }
 
-    if (input >= 0)
+    // The read end of a late pipe stays open here until its input has been
+    // written, so that write never meets a pipe nobody reads.
+    if (input >= 0 && late_input < 0)
         close(input);
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -135,10 +169,12 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
             if (length > 0) {
                 sinks[index]->append(buffer, static_cast<std::size_t>(length));
                 if (late_input >= 0) {
+                    wait_until_asleep_or_ended(child, deadline);
                     // Small enough for the pipe's buffer, so this cannot block.
                     if (write(late_input, run.input.data(), run.input.size()) != static_cast<ssize_t>(run.input.size()))
                         fail("write");
                     close(late_input);
+                    close(input);
                     late_input = -1;
                 }
             } else {
@@ -152,8 +188,10 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
         if (stream.fd >= 0)
             close(stream.fd);
     }
-    if (late_input >= 0)
+    if (late_input >= 0) {
         close(late_input);
+        close(input);
+    }
 
     int wait_status = 0;
     while (waitpid(child, &wait_status, 0) < 0) {

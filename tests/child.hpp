@@ -10,7 +10,8 @@ enum class StdinKind {
     bytes,     // A file holding ChildRun::input.
     closed,    // No descriptor at all.
     directory, // A descriptor that cannot be read.
-    late_nonblocking_pipe, // A non-blocking pipe that gets ChildRun::input only after the first output.
+    late_nonblocking_pipe, // A non-blocking pipe that gets ChildRun::input only once the child,
+                           // after its first output, has found it empty and sleeps.
 };
 
 // How the child's standard output is connected.
