@@ -1,6 +1,8 @@
 // The dialogue on a terminal: each answer is typed only once the text that
 // asks for it has reached the screen, so a prompt left in a buffer while the
-// program waits makes the session stall and fail.
+// program waits makes the session stall and fail. A program that has not
+// ended a few seconds after the last answer is killed, and the test fails
+// with the screen as it was.
 
 #include "child.hpp"
 #include "dialogue_texts.hpp"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
@@ -20,6 +23,9 @@ namespace {
 
 const std::string welcome_and_menu = std::string(welcome) + std::string(menu);
 
+// How long the program may take to end once the last answer has been typed.
+constexpr std::chrono::seconds time_to_end { 5 };
+
 // What the screen must show next, and what the user then types.
 struct Step {
     std::string awaited;
@@ -29,7 +35,7 @@ struct Step {
 struct Session {
     char const* name;
     std::vector<Step> steps;
-    std::string_view last_output; // What follows the last typed answer until the program ends.
+    std::string last_output; // What follows the last typed answer until the program ends.
     int status;
 };
 
@@ -37,6 +43,17 @@ void PrintTo(Session const& session, std::ostream* stream) { *stream << session.
 
 class Terminal : public testing::TestWithParam<Session> {
 protected:
+    // A session that failed halfway may leave its program waiting for input.
+    void TearDown() override
+    {
+        if (m_child > 0) {
+            kill(m_child, SIGKILL);
+            waitpid(m_child, nullptr, 0);
+        }
+        if (m_master >= 0)
+            close(m_master);
+    }
+
     // Reads from the terminal until `size` bytes have been shown in all, the
     // program closed the terminal, or a second passed without a byte.
     void read_until(std::size_t size)
@@ -53,6 +70,39 @@ protected:
         }
     }
 
+    // Waits until the program has ended, still taking what it shows, and
+    // stores its wait status. Returns false, with the program killed, when
+    // it has not ended by `deadline`.
+    bool wait_for_end(std::chrono::steady_clock::time_point deadline, int& status)
+    {
+        bool terminal_open = true;
+        for (;;) {
+            pid_t ended = waitpid(m_child, &status, WNOHANG);
+            if (ended == m_child) {
+                m_child = -1;
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(m_child, SIGKILL);
+                waitpid(m_child, nullptr, 0);
+                m_child = -1;
+                return false;
+            }
+            pollfd terminal { m_master, POLLIN, 0 };
+            if (!terminal_open || poll(&terminal, 1, 10) <= 0) {
+                usleep(10'000);
+                continue;
+            }
+            char buffer[4096];
+            ssize_t length = read(m_master, buffer, sizeof buffer);
+            if (length > 0)
+                m_screen.append(buffer, static_cast<std::size_t>(length));
+            else
+                terminal_open = false;
+        }
+    }
+
+    pid_t m_child { -1 };
     int m_master { -1 };
     std::string m_screen;
 };
@@ -67,9 +117,9 @@ TEST_P(Terminal, EachPromptIsOnTheScreenBeforeItsAnswerIsAwaited)
     settings.c_cc[VEOF] = 4;
     settings.c_cc[VMIN] = 1;
     cfsetspeed(&settings, B38400);
-    pid_t child = forkpty(&m_master, nullptr, &settings, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    m_child = forkpty(&m_master, nullptr, &settings, nullptr);
+    ASSERT_GE(m_child, 0);
+    if (m_child == 0) {
         execl(DEGREESWAPPER_PROGRAM, DEGREESWAPPER_PROGRAM, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -81,13 +131,15 @@ TEST_P(Terminal, EachPromptIsOnTheScreenBeforeItsAnswerIsAwaited)
         ASSERT_EQ(escape(m_screen), escape(expected)) << "before typing " << escape(step.typed);
         ASSERT_EQ(write(m_master, step.typed.data(), step.typed.size()), static_cast<ssize_t>(step.typed.size()));
     }
+    auto deadline = std::chrono::steady_clock::now() + time_to_end;
     expected += GetParam().last_output;
     read_until(expected.size() + 1);
     EXPECT_EQ(escape(m_screen), escape(expected));
 
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    close(m_master);
+    ASSERT_TRUE(wait_for_end(deadline, status))
+        << "the program had not ended " << time_to_end.count() << " s after the last answer; the screen: "
+        << escape(m_screen);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), GetParam().status);
 }
@@ -98,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Terminal,
             { { welcome_and_menu, "a\n" },
                 { std::string(fahrenheit_prompt), "98.6\n" },
                 { "\n\t98.6° Fahrenheit is the same as 37.00° Celsius\n\n" + std::string(repeat_question), "n\n" } },
-            farewell, 0 },
+            std::string(farewell), 0 },
         Session { "invalid_answers_and_going_again",
             { { welcome_and_menu, "c\n" },
                 { "\n\n\tInvalid Input\n\n" + std::string(menu), "b\n" },
@@ -110,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Terminal,
                 { std::string(fahrenheit_prompt) + "\n\t32.00° Fahrenheit is the same as 0.00° Celsius\n\n"
                         + std::string(repeat_question),
                     "N\n" } },
-            farewell, 0 },
+            std::string(farewell), 0 },
         Session { "end_of_file_at_the_menu", { { welcome_and_menu, "\x04" } }, "", 1 },
         Session { "end_of_file_at_a_temperature",
             { { welcome_and_menu, "a\n" }, { std::string(fahrenheit_prompt), "\x04" } }, "", 1 }),
