@@ -165,7 +165,12 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Terminal,
             std::string(farewell), 0 },
         Session { "end_of_file_at_the_menu", { { welcome_and_menu, "\x04" } }, "", 1 },
         Session { "end_of_file_at_a_temperature",
-            { { welcome_and_menu, "a\n" }, { std::string(fahrenheit_prompt), "\x04" } }, "", 1 }),
+            { { welcome_and_menu, "a\n" }, { std::string(fahrenheit_prompt), "\x04" } }, "", 1 },
+        // The first end-of-file only ends the line "98.6"; the second ends the
+        // input, which stays ended: the repeat question is not waited for.
+        Session { "end_of_file_twice_after_a_temperature",
+            { { welcome_and_menu, "a\n" }, { std::string(fahrenheit_prompt), "98.6\x04\x04" } },
+            "\n\t98.6° Fahrenheit is the same as 37.00° Celsius\n\n" + std::string(repeat_question), 1 }),
     [](testing::TestParamInfo<Session> const& session) { return std::string(session.param.name); });
 
 }
