@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build with `cmake --install` and packs it with `cpack -G DEB`,
-# then runs a short session with each installed program.
+# then runs a short session with each installed program and checks that the
+# menu entry, its icon and the AppStream metadata land where desktops look.
 # Usage: install_test.sh BUILD_DIR CASE (CASE without .in/.out)
 set -euo pipefail
 build=$1
@@ -15,11 +16,33 @@ check_session() { # PROGRAM
     fi
 }
 
+# The menu entry must start the installed program and name installed files.
+check_desktop_files() { # ROOT (the installation prefix)
+    local entry=$1/share/applications/degreeswapper.desktop
+    local metainfo=$1/share/metainfo/io.github.degreeswapper.degreeswapper.metainfo.xml
+    local file
+    for file in "$entry" "$metainfo" "$1"/share/icons/hicolor/{scalable/apps/degreeswapper.svg,{16x16,24x24}/apps/degreeswapper.png}; do
+        [ -f "$file" ] || { echo "${file#"$work"/} is not installed"; exit 1; }
+    done
+    local key program icon launchable where=${1#"$work"/}
+    for key in Exec TryExec; do
+        program=$(sed -n "s/^$key=\([^ ]*\).*/\1/p" "$entry")
+        [ -f "$1/bin/$program" ] && [ -x "$1/bin/$program" ] ||
+            { echo "$key=$program does not name the program installed in $where/bin"; exit 1; }
+    done
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    [ -f "$1/share/icons/hicolor/scalable/apps/$icon.svg" ] || { echo "Icon=$icon is not installed in $where"; exit 1; }
+    launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
+    [ -f "$1/share/applications/$launchable" ] ||
+        { echo "the metainfo launches $launchable, which is not installed in $where"; exit 1; }
+}
+
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for file in bin/degreeswapper share/man/man1/degreeswapper.1; do
     [ -f "$work/prefix/$file" ] || { echo "cmake --install did not install $file"; exit 1; }
 done
 check_session "$work/prefix/bin/degreeswapper"
+check_desktop_files "$work/prefix"
 
 (cd "$work" && cpack -G DEB --config "$(realpath "$build")/CPackConfig.cmake" >/dev/null)
 package=$(echo "$work"/degreeswapper_*_*.deb)
@@ -31,3 +54,4 @@ done
 dpkg-deb -x "$package" "$work/root"
 [ -f "$work/root/usr/share/man/man1/degreeswapper.1" ] || { echo "the package has no man page"; exit 1; }
 check_session "$work/root/usr/bin/degreeswapper"
+check_desktop_files "$work/root/usr"
