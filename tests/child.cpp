@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <fcntl.h>
@@ -13,6 +14,37 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// The command that starts a program built for another architecture (the
+// user-mode emulator and its options), ended by nullptr; just nullptr on a
+// native build.
+static constexpr char const* emulator[] = { DEGREESWAPPER_EMULATOR };
+static constexpr bool emulated = std::size(emulator) > 1;
+
+// Under qemu-user the slowest run of the randomized test took a quarter of
+// a second on a loaded machine, five times the slowest native run, most of
+// it spent starting the emulator. Deadlines meant for native speed (a
+// second there) get that factor and stay far above it.
+static constexpr int emulation_slowdown = 5;
+
+std::chrono::milliseconds patience(std::chrono::milliseconds native)
+{
+    return emulated ? native * emulation_slowdown : native;
+}
+
+void exec_program(char const* program)
+{
+    char const* arguments[std::size(emulator) + 1];
+    std::size_t count = 0;
+    for (char const* word : emulator) {
+        if (word)
+            arguments[count++] = word;
+    }
+    arguments[count++] = program;
+    arguments[count] = nullptr;
+    execv(arguments[0], const_cast<char* const*>(arguments));
+    _exit(127);
+}
 
 static void fail(char const* what)
 {
@@ -137,8 +169,7 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
             move_descriptor(stdin_source, STDIN_FILENO);
         else
             close(STDIN_FILENO);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        exec_program(program.c_str());
     }
 
     // The read end of a late pipe stays open here until its input has been
@@ -150,7 +181,7 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
     ChildResult result;
     pollfd streams[2] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 } };
     std::string* sinks[2] = { &result.out, &result.err };
-    auto deadline = std::chrono::steady_clock::now() + run.timeout;
+    auto deadline = std::chrono::steady_clock::now() + patience(run.timeout);
     int open_streams = 2;
     while (open_streams > 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -39,8 +39,18 @@ struct ChildResult {
 };
 
 // Runs `program` without arguments as the run describes, killing it once the
-// timeout has passed. Aborts the test process when the child cannot be started.
+// timeout, stretched by `patience`, has passed. Aborts the test process when
+// the child cannot be started.
 ChildResult run_child(std::string const& program, ChildRun const& run);
+
+// Replaces the calling process by `program` without arguments, started
+// through the emulator when the tests are built for another architecture.
+// Exits with status 127 where it cannot be started.
+[[noreturn]] void exec_program(char const* program);
+
+// A time limit meant for the program at native speed, stretched when the
+// program runs under an emulator: hangs are still caught, slowness is not.
+std::chrono::milliseconds patience(std::chrono::milliseconds native);
 
 // Renders bytes for a message: printable ASCII as itself, the rest as C escapes.
 std::string escape(std::string_view bytes);

@@ -55,12 +55,13 @@ protected:
     }
 
     // Reads from the terminal until `size` bytes have been shown in all, the
-    // program closed the terminal, or a second passed without a byte.
+    // program closed the terminal, or a second (at native speed) passed
+    // without a byte.
     void read_until(std::size_t size)
     {
         while (m_screen.size() < size) {
             pollfd terminal { m_master, POLLIN, 0 };
-            if (poll(&terminal, 1, 1000) <= 0)
+            if (poll(&terminal, 1, static_cast<int>(patience(std::chrono::milliseconds(1000)).count())) <= 0)
                 return;
             char buffer[4096];
             ssize_t length = read(m_master, buffer, sizeof buffer);
@@ -120,8 +121,7 @@ TEST_P(Terminal, EachPromptIsOnTheScreenBeforeItsAnswerIsAwaited)
     m_child = forkpty(&m_master, nullptr, &settings, nullptr);
     ASSERT_GE(m_child, 0);
     if (m_child == 0) {
-        execl(DEGREESWAPPER_PROGRAM, DEGREESWAPPER_PROGRAM, static_cast<char*>(nullptr));
-        _exit(127);
+        exec_program(DEGREESWAPPER_PROGRAM);
     }
 
     std::string expected;
@@ -131,7 +131,7 @@ TEST_P(Terminal, EachPromptIsOnTheScreenBeforeItsAnswerIsAwaited)
         ASSERT_EQ(escape(m_screen), escape(expected)) << "before typing " << escape(step.typed);
         ASSERT_EQ(write(m_master, step.typed.data(), step.typed.size()), static_cast<ssize_t>(step.typed.size()));
     }
-    auto deadline = std::chrono::steady_clock::now() + time_to_end;
+    auto deadline = std::chrono::steady_clock::now() + patience(time_to_end);
     expected += GetParam().last_output;
     read_until(expected.size() + 1);
     EXPECT_EQ(escape(m_screen), escape(expected));
