@@ -1,6 +1,6 @@
 // Randomized dialogues: streams built from the dialogue's own grammar, and
 // plain random bytes, fed to the program. Whatever arrives, the program must
-// end within a second, say nothing on standard error, exit 0 exactly when its
+// end within five seconds, say nothing on standard error, exit 0 exactly when its
 // output ends with the thanks line, and write nothing but its own texts in
 // their order, with result sentences that hold the right conversion.
 //
@@ -176,9 +176,11 @@ private:
 // Runs one input and returns what breaks the invariants, or an empty string.
 std::string violations(std::string const& input)
 {
-    ChildResult result = run_child(DEGREESWAPPER_PROGRAM, { .input = input, .timeout = std::chrono::milliseconds(1000) });
+    // A run needs a few milliseconds; the deadline only has to tell a hang
+    // from a run slowed by a loaded machine or the sanitizers.
+    ChildResult result = run_child(DEGREESWAPPER_PROGRAM, { .input = input, .timeout = std::chrono::seconds(5) });
     if (result.timed_out)
-        return "did not end within a second";
+        return "did not end within five seconds";
     if (!result.err.empty())
         return "wrote to standard error: " + escape(result.err.substr(0, 2000));
     bool finished = false;
