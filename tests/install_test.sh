@@ -38,7 +38,7 @@ check_desktop_files() { # ROOT (the installation prefix)
 }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for file in bin/degreeswapper share/man/man1/degreeswapper.1; do
+for file in bin/degreeswapper share/man/man1/degreeswapper.1.gz share/doc/degreeswapper/copyright; do
     [ -f "$work/prefix/$file" ] || { echo "cmake --install did not install $file"; exit 1; }
 done
 check_session "$work/prefix/bin/degreeswapper"
@@ -52,6 +52,9 @@ for field in "Package: degreeswapper" "Section: utils" "Version: $version"; do
     dpkg-deb -f "$package" | grep -qx "$field" || { echo "the package lacks '$field'"; exit 1; }
 done
 dpkg-deb -x "$package" "$work/root"
-[ -f "$work/root/usr/share/man/man1/degreeswapper.1" ] || { echo "the package has no man page"; exit 1; }
+for file in bin/degreeswapper share/man/man1/degreeswapper.1.gz share/doc/degreeswapper/copyright \
+    share/doc/degreeswapper/changelog.gz share/lintian/overrides/degreeswapper; do
+    [ -f "$work/root/usr/$file" ] || { echo "the package lacks /usr/$file"; exit 1; }
+done
 check_session "$work/root/usr/bin/degreeswapper"
 check_desktop_files "$work/root/usr"
