@@ -2,10 +2,10 @@
 # Checks that the README's sample session is what a terminal shows: the
 # program's exact output with each typed answer and its Enter in place, and
 # the shell's prompt after the output's last byte.
-# Usage: readme_session.sh README PROGRAM
+# Usage: readme_session.sh README [EMULATOR...] PROGRAM
 set -euo pipefail
 readme=$1
-program=$2
+program=("${@:2}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -15,13 +15,13 @@ input=
 written=0
 : >"$work/terminal"
 for answer in a 98.6 n; do
-    printf '%s' "$input" | "$program" >"$work/output" || true
+    printf '%s' "$input" | "${program[@]}" >"$work/output" || true
     tail -c +$((written + 1)) "$work/output" >>"$work/terminal"
     written=$(stat -c %s "$work/output")
     printf '%s\n' "$answer" >>"$work/terminal"
     input+="$answer"$'\n'
 done
-printf '%s' "$input" | "$program" >"$work/output"
+printf '%s' "$input" | "${program[@]}" >"$work/output"
 tail -c +$((written + 1)) "$work/output" >>"$work/terminal"
 
 { echo '$ ./build/degreeswapper'; cat "$work/terminal"; echo '$ '; } >"$work/expected"
