@@ -4,14 +4,16 @@
 // Exit status: 0 when the user declines to go again, 1 when input ends or
 // cannot be read before that, or when output cannot be written.
 
+#include "number_scanner.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
-#include <string>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -121,10 +123,54 @@ private:
     Notation m_notation { Notation::general };
 };
 
+/* ====================================== Words ======================================= */
+
+// Tells whether `byte` is whitespace in the C locale; the locale itself is never consulted.
+static bool is_whitespace(unsigned char byte)
+{
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+// The first whitespace byte in [begin, end), or end. Goes eight bytes at a
+// time: a word may be as long as its producer likes.
+static char const* find_whitespace(char const* begin, char const* end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t high_bits = 0x8080808080808080;
+    char const* position = begin;
+    for (std::uint64_t eight; end - position >= 8; position += 8) {
+        std::memcpy(&eight, position, 8);
+        // Non-zero exactly when some byte is below 0x21, whitespace or not.
+        if (((eight - ones * 0x21) & ~eight & high_bits) != 0)
+            break;
+    }
+    while (position != end && !is_whitespace(static_cast<unsigned char>(*position)))
+        ++position;
+    return position;
+}
+
+// What an answer depends on in a word of any length: its first bytes, and
+// whether it had more. Two words compare the same here exactly when they
+// are the same whole word, as long as neither is longer than what is kept.
+struct Word {
+    static constexpr std::size_t kept = 2;
+
+    char bytes[kept] {};
+    std::size_t size { 0 }; // How many of `bytes` hold the word.
+    bool longer { false };  // The word has more bytes than are kept.
+
+    void append(char const* more, std::size_t length)
+    {
+        std::size_t room = kept - size;
+        std::memcpy(bytes + size, more, std::min(room, length));
+        size += std::min(room, length);
+        longer = longer || length > room;
+    }
+};
+
 /* ====================================== Input ======================================= */
 
 // Standard input, read in large blocks and taken apart into words and numbers.
-// Whitespace is the C locale's; the locale itself is never consulted.
 class Input {
 public:
     enum class Number {
@@ -139,84 +185,72 @@ public:
     {
     }
 
-    // Skips whitespace and reads the longest run of non-whitespace bytes into `word`.
-    // Returns false when input ends before a word starts or output has failed.
-    bool read_word(std::string& word)
+    // Skips whitespace and consumes the longest run of non-whitespace bytes,
+    // keeping of it what `Word` keeps. Returns false when input ends before a
+    // word starts or output has failed.
+    bool read_word(Word& word)
     {
         if (!skip_whitespace())
             return false;
-        word.clear();
-        int byte;
-        while ((byte = peek()) >= 0 && !is_whitespace(byte)) {
-            word.push_back(static_cast<char>(byte));
-            ++m_position;
-        }
+        word = {};
+        do {
+            char const* end = find_whitespace(m_buffer + m_position, m_buffer + m_length);
+            word.append(m_buffer + m_position, static_cast<std::size_t>(end - (m_buffer + m_position)));
+            m_position = static_cast<std::size_t>(end - m_buffer);
+        } while (m_position == m_length && refill());
         return true;
     }
 
-    // Skips whitespace and takes the longest prefix that can continue a number:
-    // a leading sign, digits, one point before any exponent, and one exponent
-    // letter after a digit, optionally signed. The byte that stops it stays
-    // for the next read, so "98.6F" gives 98.6 and leaves "F". When the bytes
-    // taken are no complete number, the rest of the word goes with them.
+    // Skips whitespace and takes the longest prefix that can continue a number
+    // (see NumberScanner). The byte that stops it stays for the next read, so
+    // "98.6F" gives 98.6 and leaves "F". When the bytes taken are no complete
+    // number, the rest of the word goes with them.
     Number read_number(double& value)
     {
         if (!skip_whitespace())
             return Number::ended;
-        std::string& text = m_number_text;
-        text.clear();
-        bool digits = false, point = false, exponent = false, exponent_digits = false;
-        for (int byte; (byte = peek()) >= 0; ++m_position) {
-            if (byte >= '0' && byte <= '9')
-                (exponent ? exponent_digits : digits) = true;
-            else if (byte == '+' || byte == '-') {
-                if (!text.empty() && text.back() != 'e' && text.back() != 'E')
-                    break;
-            } else if (byte == '.' && !point && !exponent)
-                point = true;
-            else if ((byte == 'e' || byte == 'E') && digits && !exponent)
-                exponent = true;
-            else
-                break;
-            text.push_back(static_cast<char>(byte));
-        }
-        if (!digits || (exponent && !exponent_digits)) {
-            int byte;
-            while ((byte = peek()) >= 0 && !is_whitespace(byte))
-                ++m_position;
+        NumberScanner scanner;
+        do {
+            m_position += scanner.feed({ m_buffer + m_position, m_length - m_position });
+        } while (!scanner.stopped() && refill());
+        switch (scanner.result(value)) {
+        case NumberScanner::Outcome::number:
+            return Number::read;
+        case NumberScanner::Outcome::too_large:
+            return Number::too_large;
+        case NumberScanner::Outcome::incomplete:
+            skip_word();
             return Number::not_a_number;
         }
-        return parse_number(text, value);
+        return Number::not_a_number;
     }
 
 private:
-    static bool is_whitespace(int byte)
-    {
-        return byte == ' ' || (byte >= '\t' && byte <= '\r');
-    }
-
-    // The next byte, or -1 at the end of input. Refills the buffer as needed.
-    int peek()
-    {
-        if (m_position == m_length && !refill())
-            return -1;
-        return static_cast<unsigned char>(m_buffer[m_position]);
-    }
-
+    // Skips whitespace. Returns false when input ends first or output has failed.
     bool skip_whitespace()
     {
         if (m_output.failed())
             return false;
-        int byte;
-        while ((byte = peek()) >= 0 && is_whitespace(byte))
-            ++m_position;
-        return byte >= 0;
+        do {
+            while (m_position != m_length && is_whitespace(static_cast<unsigned char>(m_buffer[m_position])))
+                ++m_position;
+        } while (m_position == m_length && refill());
+        return m_position != m_length;
     }
 
-    // Waits for more input. Output is flushed first because this is the one
-    // place where the program may block: whatever asked the question must be
-    // visible by now. Once input has ended it is not read again, so a
-    // terminal's end-of-file is taken at its word.
+    // Consumes the rest of the word at the read position, if any.
+    void skip_word()
+    {
+        do {
+            m_position = static_cast<std::size_t>(find_whitespace(m_buffer + m_position, m_buffer + m_length) - m_buffer);
+        } while (m_position == m_length && refill());
+    }
+
+    // Waits for more input once the buffer is used up. Output is flushed
+    // first because this is the one place where the program may block:
+    // whatever asked the question must be visible by now. Once input has
+    // ended it is not read again, so a terminal's end-of-file is taken at its
+    // word. Returns false when no more input comes.
     bool refill()
     {
         if (m_ended || !m_output.flush())
@@ -239,63 +273,11 @@ private:
         }
     }
 
-    // Converts text that has the form of a number. A magnitude beyond a double
-    // is reported; one too small for a double is read as zero of its sign.
-    static Number parse_number(std::string_view text, double& value)
-    {
-        // from_chars takes a minus sign but no plus sign.
-        if (text.front() == '+')
-            text.remove_prefix(1);
-        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (result.ec == std::errc {})
-            return Number::read;
-        if (result.ec != std::errc::result_out_of_range)
-            return Number::not_a_number;
-        if (is_magnitude_at_least_one(text))
-            return Number::too_large;
-        value = text.front() == '-' ? -0.0 : 0.0;
-        return Number::read;
-    }
-
-    // Tells whether a well-formed decimal number is at least 1 in magnitude,
-    // by where its first significant digit stands after the exponent is applied.
-    static bool is_magnitude_at_least_one(std::string_view text)
-    {
-        constexpr long long saturation = 1'000'000'000'000;
-        long long order = 0; // The power of ten just above the mantissa's first significant digit.
-        bool significant = false, point = false;
-        std::size_t index = 0;
-        for (; index < text.size() && text[index] != 'e' && text[index] != 'E'; ++index) {
-            char byte = text[index];
-            if (byte == '.') {
-                point = true;
-            } else if (byte >= '0' && byte <= '9') {
-                significant = significant || byte != '0';
-                if (significant && !point)
-                    ++order;
-                else if (!significant && point)
-                    --order;
-            }
-        }
-        if (!significant)
-            return false;
-        long long exponent = 0;
-        bool negative_exponent = false;
-        for (++index; index < text.size(); ++index) {
-            if (text[index] == '-')
-                negative_exponent = true;
-            else if (text[index] >= '0' && text[index] <= '9')
-                exponent = std::min(saturation, exponent * 10 + (text[index] - '0'));
-        }
-        return order + (negative_exponent ? -exponent : exponent) > 0;
-    }
-
     Output& m_output;
     char m_buffer[input_buffer_size];
     std::size_t m_position { 0 };
     std::size_t m_length { 0 };
     bool m_ended { false };
-    std::string m_number_text;
 };
 
 /* ==================================== Conversion ==================================== */
@@ -349,13 +331,13 @@ constexpr Direction directions[] = {
 };
 
 // Tells whether `word` is exactly the one-letter answer `letter`, in either case.
-static bool is_answer(std::string_view word, char letter)
+static bool is_answer(Word const& word, char letter)
 {
-    return word.size() == 1 && (word[0] == letter || word[0] == letter - 'a' + 'A');
+    return !word.longer && word.size == 1 && (word.bytes[0] == letter || word.bytes[0] == letter - 'a' + 'A');
 }
 
 // The direction a menu answer chooses, or nullptr for an invalid answer.
-static Direction const* find_direction(std::string_view answer)
+static Direction const* find_direction(Word const& answer)
 {
     for (auto const& direction : directions) {
         if (is_answer(answer, direction.menu_answer))
@@ -402,8 +384,8 @@ static bool convert(Direction const& direction, Input& input, Output& output, Te
 // user declined to go again, false when input ended or output failed first.
 static bool run_dialogue(Input& input, Output& output)
 {
-    std::string selection_1;
-    std::string selection_2;
+    Word selection_1;
+    Word selection_2;
     Temperatures temperatures;
     do {
         output.write(welcome_banner);
