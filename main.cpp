@@ -65,6 +65,18 @@ public:
     // Appends text. Does nothing once a write has failed.
     void write(std::string_view text)
     {
+        // Nearly every text fits: that case stays small enough to inline.
+        if (text.size() <= output_buffer_size - m_used) {
+            std::memcpy(m_buffer + m_used, text.data(), text.size());
+            m_used += text.size();
+            return;
+        }
+        write_in_pieces(text);
+    }
+
+    // Appends text that may not fit, writing out the buffer as it fills.
+    void write_in_pieces(std::string_view text)
+    {
         while (!text.empty()) {
             if (m_used == output_buffer_size && !flush())
                 return;
@@ -161,10 +173,9 @@ struct Word {
 
     void append(char const* more, std::size_t length)
     {
-        std::size_t room = kept - size;
-        std::memcpy(bytes + size, more, std::min(room, length));
-        size += std::min(room, length);
-        longer = longer || length > room;
+        for (; length > 0 && size < kept; --length)
+            bytes[size++] = *more++;
+        longer = longer || length > 0;
     }
 };
 

@@ -31,6 +31,14 @@ constexpr std::int64_t count_saturation = 100'000'000'000'000'000;
 // one at its negation or less rounds to zero, whatever its digits.
 constexpr std::int64_t order_beyond_doubles = 400;
 
+// Every integer up to 2^53 is a double, and so is every power of ten up to
+// 10^22: a product or quotient of two of them is rounded once, correctly.
+constexpr std::uint64_t exact_integer_limit = std::uint64_t { 1 } << 53;
+constexpr double exact_powers_of_ten[] = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22
+};
+
 /* ================================= Runs of digits ================================== */
 
 // Length of the run of '0' bytes that starts `bytes`, eight at a time.
@@ -177,7 +185,19 @@ public:
             value = zero;
             return Outcome::number;
         }
+        // Most numbers typed are short: then one exact operation rounds correctly.
+        std::int64_t const scale = order - static_cast<std::int64_t>(m_kept_digits);
+        std::uint64_t integer = 0;
+        for (std::size_t index = 0; m_kept_digits <= 19 && index < m_kept_digits; ++index)
+            integer = integer * 10 + static_cast<std::uint64_t>(m_text[digits_start + index] - '0');
+        if (m_kept_digits <= 19 && integer <= exact_integer_limit && scale >= -22 && scale <= 22) {
+            double const mantissa = static_cast<double>(integer);
+            double const magnitude = scale >= 0 ? mantissa * exact_powers_of_ten[scale] : mantissa / exact_powers_of_ten[-scale];
+            value = m_negative ? -magnitude : magnitude;
+            return Outcome::number;
+        }
         // The text from_chars gets: [-]0.DIGITS[1]eORDER, a few hundred bytes at most.
+        std::memcpy(m_text, "-0.", digits_start);
         char* text = m_text + (m_negative ? 0 : 1);
         char* text_end = m_text + digits_start + m_kept_digits;
         if (m_sticky)
@@ -220,11 +240,15 @@ private:
                 return position;
             m_significant = true;
         }
-        std::size_t taken = 0;
-        while (m_kept_digits < significant_digits_kept && position != end && *position >= '0' && *position <= '9') {
-            m_text[digits_start + m_kept_digits++] = *position++;
-            ++taken;
-        }
+        // Locals, not members: a store through a char pointer could alias them.
+        char* const digits = m_text + digits_start;
+        std::size_t kept = m_kept_digits;
+        char const* const run_start = position;
+        char const* const stop = position + std::min(significant_digits_kept - kept, static_cast<std::size_t>(end - position));
+        while (position != stop && *position >= '0' && *position <= '9')
+            digits[kept++] = *position++;
+        m_kept_digits = kept;
+        auto taken = static_cast<std::size_t>(position - run_start);
         if (m_kept_digits == significant_digits_kept) {
             std::size_t dropped = digit_run(position, end, m_sticky);
             position += dropped;
@@ -261,5 +285,7 @@ private:
     bool m_exponent_negative { false };
     bool m_significant { false }; // A non-zero digit has been taken.
     bool m_sticky { false };      // A non-zero digit has been dropped.
-    char m_text[digits_start + significant_digits_kept + 1 + 1 + 24] { '-', '0', '.' };
+    // Left uninitialized: a scanner is made for every number read, and only
+    // the bytes written are ever read.
+    char m_text[digits_start + significant_digits_kept + 1 + 1 + 24];
 };
