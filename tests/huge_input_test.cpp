@@ -8,6 +8,7 @@
 // that means something here stops it before main. The sanitizer build then
 // still runs every byte of these inputs through the scanning code.
 
+#include "child.hpp"
 #include "dialogue_texts.hpp"
 
 #include <cerrno>
@@ -66,8 +67,7 @@ Finished run_streaming(HugeInput const& input)
         dup2(errors_of_child[1], STDERR_FILENO);
         for (int descriptor : { to_child[0], to_child[1], from_child[0], from_child[1], errors_of_child[0], errors_of_child[1] })
             close(descriptor);
-        execl(DEGREESWAPPER_PROGRAM, DEGREESWAPPER_PROGRAM, static_cast<char*>(nullptr));
-        _exit(127);
+        exec_program(DEGREESWAPPER_PROGRAM);
     }
     close(to_child[0]);
     close(from_child[1]);
