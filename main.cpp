@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Degreeswapper: converts one temperature at a time between Fahrenheit and
 // Celsius through a fixed dialogue on standard input and standard output.
 //

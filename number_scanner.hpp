@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number reader of Degreeswapper: takes the text of one decimal number
 // in whatever pieces input arrives, and converts it to the double that the
 // whole text stands for, correctly rounded, in fixed memory for a text of

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Writes a batch of answers for Degreeswapper: COUNT conversions in both
  * directions with varied values, a few invalid answers and refused
  * temperatures mixed in, ending with "n". With "units" as the second

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Runs a command with bytes piped into its standard input and its standard
  * output sent to /dev/null, then prints its wall time in seconds and its
  * peak resident memory in KiB.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The yardstick for Degreeswapper's speed: the same dialogue, byte for byte,
  * as a minimal plain C program with printf and strtod, fully buffered
  * standard output flushed before each read, and one read(2) input buffer. */

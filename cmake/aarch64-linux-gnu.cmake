@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds for 64-bit Arm with Debian's g++-aarch64-linux-gnu, and runs
 # every test through the user-mode emulator from qemu-user-static:
 #   cmake -S . -B build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake

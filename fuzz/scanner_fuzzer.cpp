@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the number scanner: random bytes, fed in random
 // pieces, must give the outcome, value and length the whole-text reader
 // gives. The first four bytes choose the pieces; the rest is the text.

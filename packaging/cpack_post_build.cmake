@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by cpack on the finished package. Its ar archive takes each member's
 # mode from the file cpack wrote, that is from the umask; dpkg-deb writes
 # 100644 for every member, and so is every member's mode set here, in place.

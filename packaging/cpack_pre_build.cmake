@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by cpack once the package's files are in place and before it packs
 # them, so that only the Debian package has what follows.
 

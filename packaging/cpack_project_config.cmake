@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Read by cpack before it packs. A package is made reproducible by taking
 # every timestamp in it from SOURCE_DATE_EPOCH; when the packager has not
 # set one, the time of the last commit stands in, so that two builds of one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard streams that are not plain files or pipes: output that cannot be
 // written must never end in status 0, even when only its very last byte is
 // refused, input that cannot be read ends the run with status 1 after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one transcript case: feeds CASE.in to the program and compares its
 // output with CASE.out byte for byte and its exit status with CASE.status
 // (0 where that file is missing). Nothing may appear on standard error.

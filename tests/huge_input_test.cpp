@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Words and numbers far larger than any memory the program may have: each is
 // made on the fly and streamed through a pipe into the program, which runs
 // under a 64 MiB address-space limit, and the dialogue must go on after it

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks the icons in ICON_DIR: every SVG is well-formed and renders to a
 48-pixel PNG that is not blank, and every pixel-drawn PNG
 (degreeswapper-N.png) is N by N pixels and still shows what its source

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that the tests need and that are missing,
 # and any more named as arguments, naming each before it is installed.
 # Usage: tests/install_packages.sh [PACKAGE...]

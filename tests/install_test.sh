@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build with `cmake --install` and packs it with `cpack -G DEB`,
 # then runs a short session with each installed program and checks that the
 # menu entry, its icon and the AppStream metadata land where desktops look.

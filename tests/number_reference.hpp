@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What reading a number gave when the program kept the whole text: the
 // grammar taken byte by byte into a string, which std::from_chars converts
 // at once. Slow and unbounded, and therefore plainly right: the scanner is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Randomized dialogues: streams built from the dialogue's own grammar, and
 // plain random bytes, fed to the program. Whatever arrives, the program must
 // end within five seconds, say nothing on standard error, exit 0 exactly when its

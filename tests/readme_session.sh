@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that the README's sample session is what a terminal shows: the
 # program's exact output with each typed answer and its Enter in place, and
 # the shell's prompt after the output's last byte.

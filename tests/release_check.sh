@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Release checks on the Debian package of the last commit: lintian at its
 # most pedantic with no error and no warning, hardening-check's yes for PIE,
 # stack protector, RELRO and immediate binding, and the same bytes from two

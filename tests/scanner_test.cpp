@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number scanner in-process: a table of texts fed whole and split at
 // every byte, and random numbers of up to several thousand digits against
 // the whole-text reader, bit for bit.

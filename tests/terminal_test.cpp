@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialogue on a terminal: each answer is typed only once the text that
 // asks for it has reached the screen, so a prompt left in a buffer while the
 // program waits makes the session stall and fail. A program that has not
