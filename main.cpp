@@ -16,7 +16,6 @@
 #include <cstring>
 #include <poll.h>
 #include <string_view>
-#include <system_error>
 #include <unistd.h>
 
 /* ============================== Fixed texts and limits ============================== */
@@ -63,7 +62,7 @@ public:
         fixed,   // Exactly 2 decimals: printf's %.2f.
     };
 
-    // Appends text. Does nothing once a write has failed.
+    // Appends text. Once a write has failed, what is appended is dropped unwritten.
     void write(std::string_view text)
     {
         // Nearly every text fits: that case stays small enough to inline.
@@ -73,19 +72,6 @@ public:
             return;
         }
         write_in_pieces(text);
-    }
-
-    // Appends text that may not fit, writing out the buffer as it fills.
-    void write_in_pieces(std::string_view text)
-    {
-        while (!text.empty()) {
-            if (m_used == output_buffer_size && !flush())
-                return;
-            std::size_t length = std::min(text.size(), output_buffer_size - m_used);
-            std::memcpy(m_buffer + m_used, text.data(), length);
-            m_used += length;
-            text.remove_prefix(length);
-        }
     }
 
     // Appends an integer as plain decimal digits, whatever the notation.
@@ -130,6 +116,19 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    // Appends text that may not fit, writing out the buffer as it fills.
+    void write_in_pieces(std::string_view text)
+    {
+        while (!text.empty()) {
+            if (m_used == output_buffer_size && !flush())
+                return;
+            std::size_t length = std::min(text.size(), output_buffer_size - m_used);
+            std::memcpy(m_buffer + m_used, text.data(), length);
+            m_used += length;
+            text.remove_prefix(length);
+        }
+    }
+
     char m_buffer[output_buffer_size];
     std::size_t m_used { 0 };
     bool m_failed { false };
@@ -144,17 +143,30 @@ static bool is_whitespace(unsigned char byte)
     return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
+// Tells whether any of eight bytes is whitespace, testing all eight at once.
+// Each test stays within its own byte, so no byte can make another look like
+// whitespace, and any other byte, control bytes included, keeps the fast path.
+static bool has_whitespace(std::uint64_t eight)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t high_bits = ones * 0x80;
+    constexpr std::uint64_t low_bits = ones * 0x7F;
+    std::uint64_t const blanks = eight ^ (ones * ' ');
+    std::uint64_t const blank = (blanks - ones) & ~blanks & high_bits;
+    // '\t' to '\r': the high bit clear and the low seven bits above 8 and below 14.
+    std::uint64_t const low = eight & low_bits;
+    std::uint64_t const tab_to_return = (ones * (127 + 14) - low) & ~eight & (low + ones * (127 - 8)) & high_bits;
+    return (blank | tab_to_return) != 0;
+}
+
 // The first whitespace byte in [begin, end), or end. Goes eight bytes at a
 // time: a word may be as long as its producer likes.
 static char const* find_whitespace(char const* begin, char const* end)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t high_bits = 0x8080808080808080;
     char const* position = begin;
     for (std::uint64_t eight; end - position >= 8; position += 8) {
         std::memcpy(&eight, position, 8);
-        // Non-zero exactly when some byte is below 0x21, whitespace or not.
-        if (((eight - ones * 0x21) & ~eight & high_bits) != 0)
+        if (has_whitespace(eight))
             break;
     }
     while (position != end && !is_whitespace(static_cast<unsigned char>(*position)))
@@ -162,22 +174,11 @@ static char const* find_whitespace(char const* begin, char const* end)
     return position;
 }
 
-// What an answer depends on in a word of any length: its first bytes, and
-// whether it had more. Two words compare the same here exactly when they
-// are the same whole word, as long as neither is longer than what is kept.
+// What decides an answer, in a word of any length: every answer is one
+// byte, so the first byte and whether any followed it.
 struct Word {
-    static constexpr std::size_t kept = 2;
-
-    char bytes[kept] {};
-    std::size_t size { 0 }; // How many of `bytes` hold the word.
-    bool longer { false };  // The word has more bytes than are kept.
-
-    void append(char const* more, std::size_t length)
-    {
-        for (; length > 0 && size < kept; --length)
-            bytes[size++] = *more++;
-        longer = longer || length > 0;
-    }
+    char first { 0 };
+    bool longer { false };
 };
 
 /* ====================================== Input ======================================= */
@@ -204,10 +205,10 @@ public:
     {
         if (!skip_whitespace())
             return false;
-        word = {};
+        word = { m_buffer[m_position++], false };
         do {
             char const* end = find_whitespace(m_buffer + m_position, m_buffer + m_length);
-            word.append(m_buffer + m_position, static_cast<std::size_t>(end - (m_buffer + m_position)));
+            word.longer = word.longer || end != m_buffer + m_position;
             m_position = static_cast<std::size_t>(end - m_buffer);
         } while (m_position == m_length && refill());
         return true;
@@ -345,7 +346,7 @@ constexpr Direction directions[] = {
 // Tells whether `word` is exactly the one-letter answer `letter`, in either case.
 static bool is_answer(Word const& word, char letter)
 {
-    return !word.longer && word.size == 1 && (word.bytes[0] == letter || word.bytes[0] == letter - 'a' + 'A');
+    return !word.longer && (word.first == letter || word.first == letter - 'a' + 'A');
 }
 
 // The direction a menu answer chooses, or nullptr for an invalid answer.
