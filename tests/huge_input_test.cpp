@@ -6,8 +6,10 @@
 //
 // Under AddressSanitizer the limit is left out: the sanitizer reserves
 // terabytes of address space for its shadow memory at start, so any limit
-// that means something here stops it before main. The sanitizer build then
-// still runs every byte of these inputs through the scanning code.
+// that means something here stops it before main. Under qemu-user it is
+// left out too: qemu keeps such a limit from the program it runs, and on
+// qemu itself the limit would stop its translator, which needs more. Both
+// runs still stream every byte of these inputs through the reading code.
 
 #include "child.hpp"
 #include "dialogue_texts.hpp"
@@ -27,7 +29,7 @@ namespace {
 constexpr std::size_t mebibyte = 1024 * 1024;
 constexpr rlim_t address_space_limit = 64 * mebibyte;
 
-#ifdef DEGREESWAPPER_SANITIZED
+#ifdef DEGREESWAPPER_UNLIMITED
 constexpr bool limit_address_space = false;
 #else
 constexpr bool limit_address_space = true;
@@ -135,8 +137,6 @@ std::string one_run(std::string_view menu_answers, std::string_view conversion)
         + std::string(conversion) + std::string(repeat_question) + std::string(farewell);
 }
 
-std::string const fahrenheit_range_message = "\n\n\tplease select a temperature between 9941° and -458° Fahrenheit\n\n";
-
 class HugeInputTest : public testing::TestWithParam<HugeInput> { };
 
 TEST_P(HugeInputTest, DialogueGoesOnInBoundedMemory)
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, HugeInputTest,
         HugeInput { "word_of_one_gibibyte_at_the_menu", "", 'x', 1024 * mebibyte, " a 98.6 n",
             one_run(std::string(invalid_menu_answer) + std::string(menu), "\n\t98.6° Fahrenheit is the same as 37.00° Celsius\n\n") },
         HugeInput { "digits_of_half_a_gibibyte_at_a_temperature", "a ", '1', 512 * mebibyte, " 50 n",
-            one_run("", fahrenheit_range_message + "\n\t50° Fahrenheit is the same as 10.00° Celsius\n\n") },
+            one_run("", std::string(fahrenheit_range_message) + "\n\t50° Fahrenheit is the same as 10.00° Celsius\n\n") },
         HugeInput { "zeros_of_half_a_gibibyte_after_the_point", "a 0.", '0', 512 * mebibyte, "1e536870912 n",
             one_run("", "\n\t0.1° Fahrenheit is the same as -17.72° Celsius\n\n") }),
     [](testing::TestParamInfo<HugeInput> const& instance) { return std::string(instance.param.name); });

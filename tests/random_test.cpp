@@ -40,13 +40,13 @@ struct Scale {
 
 const Scale fahrenheit_to_celsius {
     fahrenheit_prompt,
-    "\n\n\tplease select a temperature between 9941° and -458° Fahrenheit\n\n",
+    fahrenheit_range_message,
     "° Fahrenheit is the same as ", "° Celsius\n\n", -458, 9941, 5.0 / 9,
     [](double value) { return ((value - 32) * 5) / 9; },
 };
 const Scale celsius_to_fahrenheit {
     celsius_prompt,
-    "\n\n\tplease select a temperature between 5505° and -273° Celsius\n\n",
+    celsius_range_message,
     "° Celsius is the same as ", "° Fahrenheit", -273, 5505, 9.0 / 5,
     [](double value) { return ((value * 9) / 5) + 32; },
 };

@@ -126,20 +126,21 @@ TEST(NumberScanner, TableWholeAndSplitAtEveryByte)
 {
     for (auto const& expected : cases) {
         std::size_t size = expected.text.size();
-        for (std::size_t split = 0; split <= size; ++split) {
-            Scanned scanned = scan(expected.text, { split, size });
-            std::string where = expected.text.substr(0, 60) + (size > 60 ? "..." : "") + " split at " + std::to_string(split);
+        auto check = [&](std::vector<std::size_t> const& ends, std::string const& how) {
+            Scanned scanned = scan(expected.text, ends);
+            std::string where = expected.text.substr(0, 60) + (size > 60 ? "..." : "") + how;
             ASSERT_EQ(static_cast<int>(scanned.outcome), static_cast<int>(expected.outcome)) << where;
             ASSERT_EQ(expected.text.substr(scanned.taken), expected.rest) << where;
             if (expected.outcome == Outcome::number) {
                 ASSERT_EQ(bits(scanned.value), bits(expected.value)) << where;
             }
-        }
+        };
+        for (std::size_t split = 0; split <= size; ++split)
+            check({ split, size }, " split at " + std::to_string(split));
         std::vector<std::size_t> every_byte;
         for (std::size_t end = 1; end <= size; ++end)
             every_byte.push_back(end);
-        Scanned scanned = scan(expected.text, every_byte);
-        ASSERT_EQ(expected.text.substr(scanned.taken), expected.rest) << expected.text.substr(0, 60) << " byte by byte";
+        check(every_byte, " byte by byte");
     }
 }
 
