@@ -42,7 +42,7 @@ constexpr double exact_powers_of_ten[] = {
 
 /* ================================= Runs of digits ================================== */
 
-// Length of the run of '0' bytes that starts `bytes`, eight at a time.
+// Length of the run of '0' bytes that starts at `begin`, eight at a time.
 static inline std::size_t zero_run(char const* begin, char const* end)
 {
     constexpr std::uint64_t eight_zeros = 0x3030303030303030;
