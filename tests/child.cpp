@@ -144,6 +144,16 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
         input = input_pipe[0];
         late_input = input_pipe[1];
     }
+    int stream_writer = -1;
+    if (run.stdin_kind == StdinKind::streamed) {
+        int input_pipe[2];
+        if (pipe2(input_pipe, O_CLOEXEC) != 0)
+            fail("pipe2");
+        // Written only when poll says there is room, so output is read meanwhile.
+        fcntl(input_pipe[1], F_SETFL, O_NONBLOCK);
+        input = input_pipe[0];
+        stream_writer = input_pipe[1];
+    }
 
     pid_t child = fork();
     if (child < 0)
@@ -160,6 +170,14 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
             setrlimit(RLIMIT_FSIZE, &limit);
             signal(SIGXFSZ, SIG_IGN);
         }
+        if (run.address_space_limit > 0) {
+            rlimit limit { run.address_space_limit, run.address_space_limit };
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(125);
+        }
+        // The test process ignores SIGPIPE for its streams; the program must
+        // meet the default that a shell gives it.
+        signal(SIGPIPE, SIG_DFL);
         int stdin_source = run.stdin_kind == StdinKind::directory ? open("/", O_RDONLY | O_DIRECTORY) : input;
         dup2(err_pipe[1], STDERR_FILENO);
         if (stdout_target >= 0)
@@ -179,8 +197,13 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
         close(input);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    // A program that ends before taking all of its input must not take the
+    // test down with it.
+    if (stream_writer >= 0)
+        signal(SIGPIPE, SIG_IGN);
+    std::size_t streamed = 0;
     ChildResult result;
-    pollfd streams[2] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 } };
+    pollfd streams[3] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 }, { stream_writer, POLLOUT, 0 } };
     std::string* sinks[2] = { &result.out, &result.err };
     auto deadline = std::chrono::steady_clock::now() + patience(run.timeout);
     int open_streams = 2;
@@ -191,8 +214,18 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
             kill(child, SIGKILL);
             break;
         }
-        if (poll(streams, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+        if (poll(streams, 3, static_cast<int>(left.count())) < 0 && errno != EINTR)
             fail("poll");
+        if (streams[2].fd >= 0 && streams[2].revents != 0) {
+            std::string_view piece = run.stream(streamed);
+            ssize_t written = piece.empty() ? -1 : write(streams[2].fd, piece.data(), piece.size());
+            if (written > 0)
+                streamed += static_cast<std::size_t>(written);
+            else if (piece.empty() || (errno != EAGAIN && errno != EINTR)) {
+                close(streams[2].fd);
+                streams[2].fd = -1;
+            }
+        }
         for (int index = 0; index < 2; ++index) {
             if (streams[index].fd < 0 || streams[index].revents == 0)
                 continue;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@ enum class StdinKind {
     directory, // A descriptor that cannot be read.
     late_nonblocking_pipe, // A non-blocking pipe that gets ChildRun::input only once the child,
                            // after its first output, has found it empty and sleeps.
+    streamed,  // A pipe fed from ChildRun::stream while the child runs, for inputs too large to hold.
 };
 
 // How the child's standard output is connected.
@@ -25,11 +27,15 @@ enum class StdoutKind {
 };
 
 struct ChildRun {
-    std::string input;
+    std::string input {};
     StdinKind stdin_kind { StdinKind::bytes };
     StdoutKind stdout_kind { StdoutKind::captured };
     std::chrono::milliseconds timeout { 10'000 };
     std::size_t output_limit { 0 }; // Only for StdoutKind::limited_file.
+    // Only for StdinKind::streamed: the input from byte `sent` on, or its
+    // next piece; an empty piece ends the input.
+    std::function<std::string_view(std::size_t sent)> stream {};
+    std::size_t address_space_limit { 0 }; // Bytes the child may map; 0 for no limit.
 };
 
 struct ChildResult {

@@ -14,20 +14,14 @@
 #include "child.hpp"
 #include "dialogue_texts.hpp"
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
+#include <algorithm>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::size_t mebibyte = 1024 * 1024;
-constexpr rlim_t address_space_limit = 64 * mebibyte;
+constexpr std::size_t address_space_limit = 64 * mebibyte;
 
 #ifdef DEGREESWAPPER_UNLIMITED
 constexpr bool limit_address_space = false;
@@ -46,88 +40,21 @@ struct HugeInput {
 
 void PrintTo(HugeInput const& input, std::ostream* stream) { *stream << input.name; }
 
-struct Finished {
-    int status { -1 }; // The exit status, or 128 plus the signal's number.
-    std::string out;
-    std::string err;
-};
-
-// Runs the program with `input` streamed into its standard input, reading
-// its output meanwhile. Gives up after a minute without progress.
-Finished run_streaming(HugeInput const& input)
+// Runs the program with `input` made on the fly and streamed into it.
+ChildResult run_streaming(HugeInput const& input)
 {
-    int to_child[2], from_child[2], errors_of_child[2];
-    EXPECT_EQ(pipe(to_child), 0);
-    EXPECT_EQ(pipe(from_child), 0);
-    EXPECT_EQ(pipe(errors_of_child), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        rlimit limit { address_space_limit, address_space_limit };
-        if (limit_address_space && setrlimit(RLIMIT_AS, &limit) != 0)
-            _exit(125);
-        dup2(to_child[0], STDIN_FILENO);
-        dup2(from_child[1], STDOUT_FILENO);
-        dup2(errors_of_child[1], STDERR_FILENO);
-        for (int descriptor : { to_child[0], to_child[1], from_child[0], from_child[1], errors_of_child[0], errors_of_child[1] })
-            close(descriptor);
-        exec_program(DEGREESWAPPER_PROGRAM);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    close(errors_of_child[1]);
-    fcntl(to_child[1], F_SETFL, O_NONBLOCK);
-    std::signal(SIGPIPE, SIG_IGN);
-
     std::string const fill_block(64 * 1024, input.fill);
-    std::size_t const total = input.prefix.size() + input.fill_size + input.suffix.size();
-    std::size_t sent = 0;
-    Finished finished;
-    int writer = to_child[1];
-    int readers[2] = { from_child[0], errors_of_child[0] };
-    std::string* collected[2] = { &finished.out, &finished.err };
-    while (readers[0] >= 0 || readers[1] >= 0) {
-        pollfd ready[3] = { { writer, POLLOUT, 0 }, { readers[0], POLLIN, 0 }, { readers[1], POLLIN, 0 } };
-        if (poll(ready, 3, 60'000) <= 0) {
-            kill(child, SIGKILL);
-            ADD_FAILURE() << "no progress for a minute after " << sent << " of " << total << " bytes";
-            break;
-        }
-        if (writer >= 0 && ready[0].revents != 0) {
-            // The next piece of the stream: the prefix, the fill, the suffix.
-            std::string_view piece;
-            if (sent < input.prefix.size())
-                piece = std::string_view(input.prefix).substr(sent);
-            else if (sent < input.prefix.size() + input.fill_size)
-                piece = std::string_view(fill_block).substr(0, std::min(fill_block.size(), input.prefix.size() + input.fill_size - sent));
-            else
-                piece = std::string_view(input.suffix).substr(sent - input.prefix.size() - input.fill_size);
-            ssize_t written = write(writer, piece.data(), piece.size());
-            if (written > 0)
-                sent += static_cast<std::size_t>(written);
-            if ((written < 0 && errno != EAGAIN && errno != EINTR) || sent == total) {
-                close(writer);
-                writer = -1;
-            }
-        }
-        for (int index = 0; index < 2; ++index) {
-            if (readers[index] < 0 || ready[index + 1].revents == 0)
-                continue;
-            char buffer[4096];
-            ssize_t got = read(readers[index], buffer, sizeof buffer);
-            if (got > 0) {
-                collected[index]->append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                close(readers[index]);
-                readers[index] = -1;
-            }
-        }
-    }
-    if (writer >= 0)
-        close(writer);
-    int status = 0;
-    waitpid(child, &status, 0);
-    finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return finished;
+    auto stream = [&](std::size_t sent) -> std::string_view {
+        if (sent < input.prefix.size())
+            return std::string_view(input.prefix).substr(sent);
+        sent -= input.prefix.size();
+        if (sent < input.fill_size)
+            return std::string_view(fill_block).substr(0, std::min(fill_block.size(), input.fill_size - sent));
+        sent -= input.fill_size;
+        return std::string_view(input.suffix).substr(std::min(sent, input.suffix.size()));
+    };
+    return run_child(DEGREESWAPPER_PROGRAM, { .stdin_kind = StdinKind::streamed, .timeout = std::chrono::minutes(5),
+        .stream = stream, .address_space_limit = limit_address_space ? address_space_limit : 0 });
 }
 
 // A whole run: the first question, what the menu answers get, one conversion and the farewell.
@@ -142,7 +69,8 @@ class HugeInputTest : public testing::TestWithParam<HugeInput> { };
 TEST_P(HugeInputTest, DialogueGoesOnInBoundedMemory)
 {
     HugeInput const& input = GetParam();
-    Finished finished = run_streaming(input);
+    ChildResult finished = run_streaming(input);
+    EXPECT_FALSE(finished.timed_out);
     EXPECT_EQ(finished.err, "");
     EXPECT_EQ(finished.status, 0);
     EXPECT_EQ(finished.out, input.output);
