@@ -135,24 +135,18 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
         if (output_file < 0)
             fail("memfd_create");
     }
-    int late_input = -1;
-    if (run.stdin_kind == StdinKind::late_nonblocking_pipe) {
+    // Both piped kinds write their input from here: a late pipe at once but
+    // only after the program has found it empty, a streamed one only when
+    // poll says there is room, so that output is read meanwhile.
+    int late_input = -1, stream_writer = -1;
+    bool const late = run.stdin_kind == StdinKind::late_nonblocking_pipe;
+    if (late || run.stdin_kind == StdinKind::streamed) {
         int input_pipe[2];
         if (pipe2(input_pipe, O_CLOEXEC) != 0)
             fail("pipe2");
-        fcntl(input_pipe[0], F_SETFL, O_NONBLOCK);
+        fcntl(input_pipe[late ? 0 : 1], F_SETFL, O_NONBLOCK);
         input = input_pipe[0];
-        late_input = input_pipe[1];
-    }
-    int stream_writer = -1;
-    if (run.stdin_kind == StdinKind::streamed) {
-        int input_pipe[2];
-        if (pipe2(input_pipe, O_CLOEXEC) != 0)
-            fail("pipe2");
-        // Written only when poll says there is room, so output is read meanwhile.
-        fcntl(input_pipe[1], F_SETFL, O_NONBLOCK);
-        input = input_pipe[0];
-        stream_writer = input_pipe[1];
+        (late ? late_input : stream_writer) = input_pipe[1];
     }
 
     pid_t child = fork();
