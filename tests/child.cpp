@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "child.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,36 +20,69 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// The command that starts a program built for another architecture (the
-// user-mode emulator and its options), ended by nullptr; just nullptr on a
-// native build.
-static constexpr char const* emulator[] = { DEGREESWAPPER_EMULATOR };
-static constexpr bool emulated = std::size(emulator) > 1;
+// The command that starts the program: a runner's words, if any, then the program.
+static std::vector<std::string> program_command;
+static int slowdown = 1;
 
-// Under qemu-user the slowest run of the randomized test took a quarter of
-// a second on a loaded machine, five times the slowest native run, most of
-// it spent starting the emulator. Deadlines meant for native speed (a
-// second there) get that factor and stay far above it.
-static constexpr int emulation_slowdown = 5;
-
-std::chrono::milliseconds patience(std::chrono::milliseconds native)
+bool take_program_command(int argc, char** argv)
 {
-    return emulated ? native * emulation_slowdown : native;
+    int index = 1;
+    if (index < argc && std::string_view(argv[index]).starts_with("--slowdown=")) {
+        slowdown = std::max(1, std::atoi(argv[index] + std::strlen("--slowdown=")));
+        ++index;
+    }
+    program_command.assign(argv + index, argv + argc);
+    return !program_command.empty();
 }
 
-void exec_program(char const* program)
+bool program_is_emulated() { return program_command.size() > 1; }
+
+std::chrono::milliseconds patience(std::chrono::milliseconds native) { return native * slowdown; }
+
+// strace only sees what the process does: the runner's own system calls
+// would be counted and failed along with the program's.
+static std::vector<std::string> failure_injection(InjectedFailure const& failure)
 {
-    char const* arguments[std::size(emulator) + 1];
-    std::size_t count = 0;
-    for (char const* word : emulator) {
-        if (word)
-            arguments[count++] = word;
+    std::vector<std::string> words { "strace", "--quiet=all", "--output=/dev/null" };
+    // Only reads of standard input, not those of the dynamic loader: the
+    // input file is named for that.
+    if (std::string_view(failure.call) == "read")
+        words.insert(words.end(), { "--trace-path=/memfd:input" });
+    words.push_back(std::string("--trace=") + failure.call);
+    words.push_back(std::string("--inject=") + failure.call + ":error=" + failure.error + ":when="
+        + std::to_string(failure.call_number));
+    return words;
+}
+
+bool can_inject_failures()
+{
+    pid_t child = fork();
+    if (child == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execlp("strace", "strace", "-V", static_cast<char*>(nullptr));
+        _exit(127);
     }
-    arguments[count++] = program;
-    arguments[count] = nullptr;
-    execv(arguments[0], const_cast<char* const*>(arguments));
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+[[noreturn]] static void exec_command(std::vector<std::string> const& words)
+{
+    if (words.empty()) {
+        std::fputs("no program to test: name it after the test driver's own options\n", stderr);
+        _exit(127);
+    }
+    std::vector<char*> arguments;
+    for (auto const& word : words)
+        arguments.push_back(const_cast<char*>(word.c_str()));
+    arguments.push_back(nullptr);
+    execvp(arguments[0], arguments.data());
     _exit(127);
 }
+
+void exec_program() { exec_command(program_command); }
 
 static void fail(char const* what)
 {
@@ -86,11 +123,11 @@ static std::string content_of(int descriptor)
     }
 }
 
-// The state letter /proc shows for a process: R running, S asleep, Z ended
+// The state letter /proc shows for a thread: R running, S asleep, Z ended
 // but not yet waited for, and so on; '?' when it cannot be read.
-static char process_state(pid_t process)
+static char thread_state(std::filesystem::path const& stat)
 {
-    std::ifstream file("/proc/" + std::to_string(process) + "/stat");
+    std::ifstream file(stat);
     std::stringstream line;
     line << file.rdbuf();
     std::string text = line.str();
@@ -101,18 +138,32 @@ static char process_state(pid_t process)
     return text[name_end + 2];
 }
 
+// Tells whether every thread of `process` sleeps, or it has ended. An
+// emulator runs threads of its own beside the program's, which sleep
+// whatever the program does: only when all of them sleep is the program
+// known to sleep too.
+static bool asleep_or_ended(pid_t process)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator threads("/proc/" + std::to_string(process) + "/task", error);
+    if (error)
+        return true;
+    for (auto const& thread : threads) {
+        char state = thread_state(thread.path() / "stat");
+        if (state != 'S' && state != 'Z' && state != '?')
+            return false;
+    }
+    return true;
+}
+
 // Waits until `process` sleeps or has ended, or the deadline has passed.
 // Once the program has written its first question and its standard input is
 // still empty, the only thing it can sleep on is that input: a program that
 // sleeps then has found the pipe empty and is waiting for it.
 static void wait_until_asleep_or_ended(pid_t process, std::chrono::steady_clock::time_point deadline)
 {
-    while (std::chrono::steady_clock::now() < deadline) {
-        char state = process_state(process);
-        if (state == 'S' || state == 'Z' || state == '?')
-            return;
+    while (std::chrono::steady_clock::now() < deadline && !asleep_or_ended(process))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 static void move_descriptor(int from, int to)
@@ -123,11 +174,17 @@ static void move_descriptor(int from, int to)
     }
 }
 
-ChildResult run_child(std::string const& program, ChildRun const& run)
+ChildResult run_child(ChildRun const& run)
 {
     int out_pipe[2], err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
         fail("pipe2");
+    if (run.stdout_kind == StdoutKind::slow_nonblocking_pipe)
+        fcntl(out_pipe[1], F_SETFL, O_NONBLOCK);
+    if (run.stdout_kind == StdoutKind::closed_pipe) {
+        close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
     int input = run.stdin_kind == StdinKind::bytes ? file_holding(run.input) : -1;
     int output_file = -1;
     if (run.stdout_kind == StdoutKind::limited_file) {
@@ -139,7 +196,8 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
     // only after the program has found it empty, a streamed one only when
     // poll says there is room, so that output is read meanwhile.
     int late_input = -1, stream_writer = -1;
-    bool const late = run.stdin_kind == StdinKind::late_nonblocking_pipe;
+    bool const left_open = run.stdin_kind == StdinKind::late_nonblocking_pipe_left_open;
+    bool const late = left_open || run.stdin_kind == StdinKind::late_nonblocking_pipe;
     if (late || run.stdin_kind == StdinKind::streamed) {
         int input_pipe[2];
         if (pipe2(input_pipe, O_CLOEXEC) != 0)
@@ -148,15 +206,21 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
         input = input_pipe[0];
         (late ? late_input : stream_writer) = input_pipe[1];
     }
+    std::vector<std::string> command;
+    if (run.injected_failure)
+        command = failure_injection(*run.injected_failure);
+    command.insert(command.end(), program_command.begin(), program_command.end());
 
     pid_t child = fork();
     if (child < 0)
         fail("fork");
     if (child == 0) {
-        int stdout_target = run.stdout_kind == StdoutKind::captured ? out_pipe[1]
-            : run.stdout_kind == StdoutKind::full_device           ? open("/dev/full", O_WRONLY)
-            : run.stdout_kind == StdoutKind::limited_file          ? output_file
-                                                                    : -1;
+        int stdout_target = run.stdout_kind == StdoutKind::captured || run.stdout_kind == StdoutKind::slow_nonblocking_pipe
+                || run.stdout_kind == StdoutKind::closed_pipe
+            ? out_pipe[1]
+            : run.stdout_kind == StdoutKind::full_device  ? open("/dev/full", O_WRONLY)
+            : run.stdout_kind == StdoutKind::limited_file ? output_file
+                                                          : -1;
         if (run.stdout_kind == StdoutKind::limited_file) {
             // Without SIGXFSZ ignored the write past the limit would kill the
             // program instead of failing, and its own handling would go untested.
@@ -182,7 +246,7 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
             move_descriptor(stdin_source, STDIN_FILENO);
         else
             close(STDIN_FILENO);
-        exec_program(program.c_str());
+        exec_command(command);
     }
 
     // The read end of a late pipe stays open here until its input has been
@@ -191,16 +255,19 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
         close(input);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    pollfd streams[3] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 }, { stream_writer, POLLOUT, 0 } };
+    int open_streams = out_pipe[0] >= 0 ? 2 : 1;
     // A program that ends before taking all of its input must not take the
     // test down with it.
     if (stream_writer >= 0)
         signal(SIGPIPE, SIG_IGN);
+    auto deadline = std::chrono::steady_clock::now() + patience(run.timeout);
+    if (run.stdout_kind == StdoutKind::slow_nonblocking_pipe)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     std::size_t streamed = 0;
     ChildResult result;
-    pollfd streams[3] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 }, { stream_writer, POLLOUT, 0 } };
     std::string* sinks[2] = { &result.out, &result.err };
-    auto deadline = std::chrono::steady_clock::now() + patience(run.timeout);
-    int open_streams = 2;
+    int held_input = -1; // The write end of a late pipe left open, until the child ends.
     while (open_streams > 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -232,7 +299,10 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
                     // Small enough for the pipe's buffer, so this cannot block.
                     if (write(late_input, run.input.data(), run.input.size()) != static_cast<ssize_t>(run.input.size()))
                         fail("write");
-                    close(late_input);
+                    if (left_open)
+                        held_input = late_input;
+                    else
+                        close(late_input);
                     close(input);
                     late_input = -1;
                 }
@@ -257,6 +327,8 @@ ChildResult run_child(std::string const& program, ChildRun const& run)
         if (errno != EINTR)
             fail("waitpid");
     }
+    if (held_input >= 0)
+        close(held_input);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     if (output_file >= 0) {
         result.out = content_of(output_file);

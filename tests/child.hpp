@@ -13,7 +13,9 @@ enum class StdinKind {
     closed,    // No descriptor at all.
     directory, // A descriptor that cannot be read.
     late_nonblocking_pipe, // A non-blocking pipe that gets ChildRun::input only once the child,
-                           // after its first output, has found it empty and sleeps.
+                           // after its first output, has found it empty and sleeps; then it is closed.
+    late_nonblocking_pipe_left_open, // The same, but its write end stays open until the child
+                                     // ends, so only the data itself can wake the child.
     streamed,  // A pipe fed from ChildRun::stream while the child runs, for inputs too large to hold.
 };
 
@@ -24,6 +26,16 @@ enum class StdoutKind {
     closed,      // No descriptor at all.
     limited_file, // A file that cannot grow beyond ChildRun::output_limit bytes, with
                   // SIGXFSZ ignored so a write past it fails; its content becomes ChildResult::out.
+    slow_nonblocking_pipe, // A non-blocking pipe that is read only after a second, so
+                           // that the child's writes meet a full pipe; collected as captured.
+    closed_pipe, // A pipe whose reader has gone before the child starts.
+};
+
+// One system call of the child made to fail once, on purpose, through strace.
+struct InjectedFailure {
+    char const* call;  // "read" (of standard input only) or "write".
+    char const* error; // The errno name it fails with, such as "EINTR".
+    int call_number;   // Which such call fails, counting from 1; the others succeed.
 };
 
 struct ChildRun {
@@ -36,6 +48,7 @@ struct ChildRun {
     // next piece; an empty piece ends the input.
     std::function<std::string_view(std::size_t sent)> stream {};
     std::size_t address_space_limit { 0 }; // Bytes the child may map; 0 for no limit.
+    InjectedFailure const* injected_failure { nullptr };
 };
 
 struct ChildResult {
@@ -45,18 +58,31 @@ struct ChildResult {
     std::string err;
 };
 
-// Runs `program` without arguments as the run describes, killing it once the
-// timeout, stretched by `patience`, has passed. Aborts the test process when
-// the child cannot be started.
-ChildResult run_child(std::string const& program, ChildRun const& run);
+// Takes the command that starts the program from a driver's command line:
+// `[--slowdown=N] [RUNNER...] PROGRAM`, where a runner is an emulator and
+// its options (found on PATH like any command) and N says how many times
+// slower the program runs through it than natively. Returns false when
+// no program is named.
+bool take_program_command(int argc, char** argv);
 
-// Replaces the calling process by `program` without arguments, started
-// through the emulator when the tests are built for another architecture.
-// Exits with status 127 where it cannot be started.
-[[noreturn]] void exec_program(char const* program);
+// Tells whether the program runs through a runner rather than by itself.
+bool program_is_emulated();
 
-// A time limit meant for the program at native speed, stretched when the
-// program runs under an emulator: hangs are still caught, slowness is not.
+// Tells whether a system call can be made to fail on purpose here.
+bool can_inject_failures();
+
+// Runs the program without arguments as the run describes, killing it once
+// the timeout, stretched by `patience`, has passed. Aborts the test process
+// when the child cannot be started.
+ChildResult run_child(ChildRun const& run);
+
+// Replaces the calling process by the program without arguments, started
+// through its runner if it has one. Exits with status 127 where it cannot
+// be started.
+[[noreturn]] void exec_program();
+
+// A time limit meant for the program at native speed, stretched by the
+// runner's slowdown: hangs are still caught, slowness is not.
 std::chrono::milliseconds patience(std::chrono::milliseconds native);
 
 // Renders bytes for a message: printable ASCII as itself, the rest as C escapes.

@@ -51,15 +51,14 @@ static void report_difference(std::string const& expected, std::string const& ac
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: golden PROGRAM CASE\n";
+    if (argc < 3 || !take_program_command(argc - 1, argv + 1)) {
+        std::cerr << "usage: golden CASE [--slowdown=N] [RUNNER...] PROGRAM\n";
         return 2;
     }
-    std::string program = argv[1];
-    std::filesystem::path base = argv[2];
+    std::filesystem::path base = argv[1];
     auto with_extension = [&](char const* extension) { return std::filesystem::path(base.string() + extension); };
 
-    ChildResult result = run_child(program, { .input = read_file(with_extension(".in")) });
+    ChildResult result = run_child({ .input = read_file(with_extension(".in")) });
     if (result.timed_out) {
         std::cerr << "the program did not finish in time\n";
         return 1;

@@ -6,10 +6,11 @@
 //
 // Under AddressSanitizer the limit is left out: the sanitizer reserves
 // terabytes of address space for its shadow memory at start, so any limit
-// that means something here stops it before main. Under qemu-user it is
-// left out too: qemu keeps such a limit from the program it runs, and on
-// qemu itself the limit would stop its translator, which needs more. Both
-// runs still stream every byte of these inputs through the reading code.
+// that means something here stops it before main. Through a runner it is
+// left out too: qemu-user keeps such a limit from the program it runs, and
+// on qemu itself the limit would stop its translator, which needs more;
+// Wine reserves most of the address space for itself at start. Every run
+// still streams every byte of these inputs through the reading code.
 
 #include "child.hpp"
 #include "dialogue_texts.hpp"
@@ -23,10 +24,10 @@ namespace {
 constexpr std::size_t mebibyte = 1024 * 1024;
 constexpr std::size_t address_space_limit = 64 * mebibyte;
 
-#ifdef DEGREESWAPPER_UNLIMITED
-constexpr bool limit_address_space = false;
+#ifdef DEGREESWAPPER_SANITIZED
+constexpr bool sanitized = true;
 #else
-constexpr bool limit_address_space = true;
+constexpr bool sanitized = false;
 #endif
 
 struct HugeInput {
@@ -53,8 +54,8 @@ ChildResult run_streaming(HugeInput const& input)
         sent -= input.fill_size;
         return std::string_view(input.suffix).substr(std::min(sent, input.suffix.size()));
     };
-    return run_child(DEGREESWAPPER_PROGRAM, { .stdin_kind = StdinKind::streamed, .timeout = std::chrono::minutes(5),
-        .stream = stream, .address_space_limit = limit_address_space ? address_space_limit : 0 });
+    return run_child({ .stdin_kind = StdinKind::streamed, .timeout = std::chrono::minutes(5),
+        .stream = stream, .address_space_limit = sanitized || program_is_emulated() ? 0 : address_space_limit });
 }
 
 // A whole run: the first question, what the menu answers get, one conversion and the farewell.

@@ -179,7 +179,7 @@ std::string violations(std::string const& input)
 {
     // A run needs a few milliseconds; the deadline only has to tell a hang
     // from a run slowed by a loaded machine or the sanitizers.
-    ChildResult result = run_child(DEGREESWAPPER_PROGRAM, { .input = input, .timeout = std::chrono::seconds(5) });
+    ChildResult result = run_child({ .input = input, .timeout = std::chrono::seconds(5) });
     if (result.timed_out)
         return "did not end within five seconds";
     if (!result.err.empty())

@@ -56,13 +56,13 @@ protected:
     }
 
     // Reads from the terminal until `size` bytes have been shown in all, the
-    // program closed the terminal, or a second (at native speed) passed
-    // without a byte.
+    // program closed the terminal, or five seconds (at native speed) passed
+    // without a byte: that long only matters to a session that fails anyway.
     void read_until(std::size_t size)
     {
         while (m_screen.size() < size) {
             pollfd terminal { m_master, POLLIN, 0 };
-            if (poll(&terminal, 1, static_cast<int>(patience(std::chrono::milliseconds(1000)).count())) <= 0)
+            if (poll(&terminal, 1, static_cast<int>(patience(std::chrono::milliseconds(5000)).count())) <= 0)
                 return;
             char buffer[4096];
             ssize_t length = read(m_master, buffer, sizeof buffer);
@@ -122,7 +122,7 @@ TEST_P(Terminal, EachPromptIsOnTheScreenBeforeItsAnswerIsAwaited)
     m_child = forkpty(&m_master, nullptr, &settings, nullptr);
     ASSERT_GE(m_child, 0);
     if (m_child == 0) {
-        exec_program(DEGREESWAPPER_PROGRAM);
+        exec_program();
     }
 
     std::string expected;
