@@ -39,8 +39,8 @@ bool program_is_emulated() { return program_command.size() > 1; }
 
 std::chrono::milliseconds patience(std::chrono::milliseconds native) { return native * slowdown; }
 
-// strace only sees what the process does: the runner's own system calls
-// would be counted and failed along with the program's.
+// strace sees the system calls of the process: the program's, natively and
+// under qemu-user, which makes them on the program's behalf.
 static std::vector<std::string> failure_injection(InjectedFailure const& failure)
 {
     std::vector<std::string> words { "strace", "--quiet=all", "--output=/dev/null" };
