@@ -6,7 +6,7 @@
 
 #pragma once
 
-#include "number_scanner.hpp"
+#include "../src/number_scanner.hpp"
 
 #include <algorithm>
 #include <charconv>

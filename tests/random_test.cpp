@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Randomized dialogues: streams built from the dialogue's own grammar, and
-// plain random bytes, fed to the program. Whatever arrives, the program must
-// end within five seconds, say nothing on standard error, exit 0 exactly when its
-// output ends with the thanks line, and write nothing but its own texts in
-// their order, with result sentences that hold the right conversion.
+// plain random bytes, fed to the program. A small model of the dialogue works
+// out what each input must give; the program's output must equal it byte for
+// byte, its exit status must be 0 exactly when the model reached the thanks
+// line and 1 otherwise, it must end within five seconds and say nothing on
+// standard error.
 //
 // Seeds are fixed; a failure names its seed, and DEGREESWAPPER_SEED=N runs
 // that seed alone. DEGREESWAPPER_REPLAY_DIR=DIR checks every file in DIR the
@@ -11,9 +12,9 @@
 
 #include "child.hpp"
 #include "dialogue_texts.hpp"
+#include "number_reference.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,154 +28,147 @@
 
 namespace {
 
-// What the checker knows of each direction, independently of the program.
+/* =================================== Directions =================================== */
+
+// What the model knows of each direction, independently of the program.
 struct Scale {
     std::string_view prompt;
     std::string_view range_message;
     std::string_view middle;
     std::string_view end;
     double low, high;
-    double slope;
     double (*convert)(double);
 };
 
 const Scale fahrenheit_to_celsius {
-    fahrenheit_prompt,
-    fahrenheit_range_message,
-    "° Fahrenheit is the same as ", "° Celsius\n\n", -458, 9941, 5.0 / 9,
-    [](double value) { return ((value - 32) * 5) / 9; },
+    fahrenheit_prompt, fahrenheit_range_message, "° Fahrenheit is the same as ", "° Celsius\n\n", -458, 9941,
+    [](double Far) { return ((Far - 32) * 5) / 9; },
 };
 const Scale celsius_to_fahrenheit {
-    celsius_prompt,
-    celsius_range_message,
-    "° Celsius is the same as ", "° Fahrenheit", -273, 5505, 9.0 / 5,
-    [](double value) { return ((value * 9) / 5) + 32; },
+    celsius_prompt, celsius_range_message, "° Celsius is the same as ", "° Fahrenheit", -273, 5505,
+    [](double Cel) { return ((Cel * 9) / 5) + 32; },
 };
 
-// Walks the output through the dialogue's states. Returns an empty string
-// when the output is well formed, otherwise what is wrong with it.
-class OutputChecker {
+/* ===================================== Model ====================================== */
+
+struct Transcript {
+    std::string output;
+    int status { 1 }; // 0 exactly when the dialogue reached the thanks line.
+};
+
+// Works out what the dialogue writes for `input` and how it ends, from the
+// dialogue's rules alone: words split on the C locale's whitespace, numbers
+// read by the reference reader.
+class DialogueModel {
 public:
-    explicit OutputChecker(std::string_view output)
-        : m_rest(output)
-        , m_size(output.size())
+    explicit DialogueModel(std::string_view input)
+        : m_input(input)
     {
     }
 
-    std::string check(bool& finished)
+    // The whole dialogue over the whole input.
+    Transcript run()
     {
-        finished = false;
-        bool first_result = true;
+        bool general = true; // The echo's notation until the first result.
         for (;;) {
-            if (!take(welcome) || !take(menu))
-                return complaint("the welcome banner and menu");
-            while (take(invalid_menu_answer)) {
-                if (!take(menu))
-                    return complaint("the menu after an invalid answer");
+            m_output.append(welcome).append(menu);
+            Scale const* scale = nullptr;
+            while (!scale) {
+                auto word = read_word();
+                if (!word)
+                    return { m_output, 1 };
+                scale = is_answer(*word, 'a') ? &fahrenheit_to_celsius : is_answer(*word, 'b') ? &celsius_to_fahrenheit : nullptr;
+                if (!scale)
+                    m_output.append(invalid_menu_answer).append(menu);
             }
-            if (m_rest.empty())
-                return {};
-            Scale const* scale = take(fahrenheit_to_celsius.prompt) ? &fahrenheit_to_celsius
-                : take(celsius_to_fahrenheit.prompt)                ? &celsius_to_fahrenheit
-                                                                    : nullptr;
-            if (!scale)
-                return complaint("an entry prompt");
-            while (take(scale->range_message)) { }
-            if (m_rest.empty())
-                return {};
-            if (auto problem = check_result(*scale, first_result); !problem.empty())
-                return problem;
-            first_result = false;
-            if (!take(repeat_question))
-                return complaint("the repeat question");
-            while (take(invalid_repeat_answer)) { }
-            if (m_rest.empty())
-                return {};
-            if (take(farewell)) {
-                finished = true;
-                return m_rest.empty() ? std::string {} : complaint("the end after the thanks line");
+            m_output.append(scale->prompt);
+            double entered = 0;
+            for (;;) {
+                if (!skip_blanks())
+                    return { m_output, 1 };
+                ReferenceNumber number = reference_number(m_input.substr(m_position));
+                EXPECT_FALSE(number.rejected) << escape(m_input.substr(m_position, number.taken));
+                m_position += number.taken;
+                if (number.outcome == NumberScanner::Outcome::incomplete)
+                    skip_word();
+                entered = number.value;
+                if (number.outcome == NumberScanner::Outcome::number && entered >= scale->low && entered <= scale->high)
+                    break;
+                m_output.append(scale->range_message);
             }
+            char echo[512], result[512];
+            std::snprintf(echo, sizeof echo, general ? "%g" : "%.2f", entered);
+            std::snprintf(result, sizeof result, "%.2f", scale->convert(entered));
+            m_output.append("\n\t").append(echo).append(scale->middle).append(result).append(scale->end);
+            general = false;
+            m_output.append(repeat_question);
+            std::optional<std::string_view> word;
+            while ((word = read_word()) && !is_answer(*word, 'y') && !is_answer(*word, 'n'))
+                m_output.append(invalid_repeat_answer);
+            if (!word)
+                return { m_output, 1 };
+            if (is_answer(*word, 'n'))
+                return { m_output.append(farewell), 0 };
         }
     }
 
 private:
-    bool take(std::string_view text)
+    static bool is_blank(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+    static bool is_answer(std::string_view word, char letter) { return word.size() == 1 && (word[0] == letter || word[0] == letter - 'a' + 'A'); }
+
+    // Skips whitespace; false when the input ends first.
+    bool skip_blanks()
     {
-        if (!m_rest.starts_with(text))
-            return false;
-        m_rest.remove_prefix(text.size());
-        return true;
+        while (m_position < m_input.size() && is_blank(m_input[m_position]))
+            ++m_position;
+        return m_position < m_input.size();
     }
 
-    std::string complaint(std::string_view expected) const
+    // Skips the rest of the word at the read position, if any.
+    void skip_word()
     {
-        return "expected " + std::string(expected) + " at byte " + std::to_string(m_size - m_rest.size()) + ": "
-            + escape(m_rest.substr(0, 60));
+        while (m_position < m_input.size() && !is_blank(m_input[m_position]))
+            ++m_position;
     }
 
-    // Takes a number written up to `terminator`.
-    std::optional<std::string> take_number_before(std::string_view terminator)
+    // The next word, or nothing when the input ends first.
+    std::optional<std::string_view> read_word()
     {
-        auto end = m_rest.find(terminator);
-        if (end == std::string_view::npos || end == 0 || end > 400)
+        if (!skip_blanks())
             return std::nullopt;
-        std::string text(m_rest.substr(0, end));
-        m_rest.remove_prefix(end + terminator.size());
-        return text;
+        std::size_t start = m_position;
+        skip_word();
+        return m_input.substr(start, m_position - start);
     }
 
-    // A %.2f rendering: an optional minus, digits, a point and two digits.
-    static bool is_fixed_two(std::string const& text)
-    {
-        std::size_t start = text.starts_with('-') ? 1 : 0;
-        auto point = text.find('.');
-        if (point == std::string::npos || point <= start || point + 3 != text.size())
-            return false;
-        auto digits = [&](std::size_t from, std::size_t to) {
-            return std::all_of(text.begin() + static_cast<long>(from), text.begin() + static_cast<long>(to),
-                [](char byte) { return byte >= '0' && byte <= '9'; });
-        };
-        return digits(start, point) && digits(point + 1, text.size());
-    }
-
-    // A %g rendering is the one %g gives for the value it denotes.
-    static bool is_general(std::string const& text)
-    {
-        char again[64];
-        std::snprintf(again, sizeof again, "%g", std::strtod(text.c_str(), nullptr));
-        return text == again;
-    }
-
-    std::string check_result(Scale const& scale, bool first_result)
-    {
-        if (!take("\n\t"))
-            return complaint("a result sentence");
-        auto entered = take_number_before(scale.middle);
-        auto result = take_number_before(scale.end);
-        if (!entered || !result)
-            return complaint("a result sentence");
-        bool general = first_result;
-        if (general ? !is_general(*entered) : !is_fixed_two(*entered))
-            return "entered value written as " + *entered + " in the " + (general ? "first" : "a later") + " conversion";
-        if (!is_fixed_two(*result))
-            return "result written as " + *result;
-        double echo = std::strtod(entered->c_str(), nullptr);
-        double value = std::strtod(result->c_str(), nullptr);
-        if (echo < scale.low || echo > scale.high)
-            return "accepted " + *entered + ", outside the range";
-        // The echo is itself rounded: 6 significant digits, or 2 decimals.
-        double echo_error = general ? std::fabs(echo) * 5e-6 : 0.005;
-        double expected = scale.convert(echo);
-        if (std::fabs(value - expected) > scale.slope * echo_error + 0.005 + 1e-9)
-            return *entered + " converted to " + *result + ", expected about " + std::to_string(expected);
-        return {};
-    }
-
-    std::string_view m_rest;
-    std::size_t m_size;
+    std::string_view m_input;
+    std::size_t m_position { 0 };
+    std::string m_output;
 };
 
-// Runs one input and returns what breaks the invariants, or an empty string.
+/* ================================= Judging a run ================================== */
+
+// Points at the first difference between two outputs, with some bytes of
+// context on both sides; empty when they are equal.
+std::string difference(std::string_view expected, std::string_view actual)
+{
+    if (expected == actual)
+        return {};
+    auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+    std::size_t offset = static_cast<std::size_t>(mismatch.first - expected.begin());
+    std::size_t line = 1 + static_cast<std::size_t>(std::count(expected.begin(), mismatch.first, '\n'));
+    std::size_t from = offset < 40 ? 0 : offset - 40;
+    auto excerpt = [&](std::string_view bytes) {
+        if (from >= bytes.size())
+            return std::string("(ends before this point)");
+        return escape(bytes.substr(from, offset - from)) + "[HERE]" + escape(bytes.substr(std::min(offset, bytes.size()), 40));
+    };
+    return "output differs at byte " + std::to_string(offset) + " (line " + std::to_string(line) + "); expected "
+        + std::to_string(expected.size()) + " bytes, got " + std::to_string(actual.size()) + "\n  expected: "
+        + excerpt(expected) + "\n  actual:   " + excerpt(actual);
+}
+
+// Runs one input and returns how the program departs from the model, or an empty string.
 std::string violations(std::string const& input)
 {
     // A run needs a few milliseconds; the deadline only has to tell a hang
@@ -184,13 +178,15 @@ std::string violations(std::string const& input)
         return "did not end within five seconds";
     if (!result.err.empty())
         return "wrote to standard error: " + escape(result.err.substr(0, 2000));
-    bool finished = false;
-    if (auto problem = OutputChecker(result.out).check(finished); !problem.empty())
+    Transcript expected = DialogueModel(input).run();
+    if (auto problem = difference(expected.output, result.out); !problem.empty())
         return problem;
-    if (result.status != (finished ? 0 : 1))
-        return "exit status " + std::to_string(result.status) + (finished ? " after the thanks line" : " without the thanks line");
+    if (result.status != expected.status)
+        return "exit status " + std::to_string(result.status) + ", expected " + std::to_string(expected.status);
     return {};
 }
+
+/* ==================================== Streams ===================================== */
 
 // Streams made of the dialogue's own words, mostly in the order it asks for them.
 class GrammarStream {
@@ -309,6 +305,9 @@ std::string random_bytes(unsigned seed)
     return stream;
 }
 
+/* ===================================== Tests ====================================== */
+
+// The one seed DEGREESWAPPER_SEED asks for, if any.
 std::optional<unsigned> chosen_seed()
 {
     if (char const* seed = std::getenv("DEGREESWAPPER_SEED"))
@@ -316,6 +315,8 @@ std::optional<unsigned> chosen_seed()
     return std::nullopt;
 }
 
+// Checks the streams `make` gives for `count` seeds from `first` on, stopping
+// at the first that fails.
 template<typename Make>
 void check_seeds(unsigned first, unsigned count, Make make)
 {
@@ -325,8 +326,20 @@ void check_seeds(unsigned first, unsigned count, Make make)
             continue;
         std::string input = make(seed);
         std::string problem = violations(input);
-        ASSERT_EQ(problem, "") << "seed " << seed << " (rerun with DEGREESWAPPER_SEED=" << seed << "), input: " << escape(input.substr(0, 3000));
+        if (problem.empty())
+            continue;
+        FAIL() << problem << "\nseed " << seed << " (rerun with DEGREESWAPPER_SEED=" << seed << "), input: "
+               << escape(input.substr(0, 3000));
     }
+}
+
+// The bytes of a file, or none where it cannot be read.
+std::string read_file(std::filesystem::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
 }
 
 TEST(RandomDialogue, GrammarStreams)
@@ -348,35 +361,35 @@ TEST(RandomDialogue, ReplayedFindings)
     for (auto const& entry : std::filesystem::directory_iterator(directory)) {
         if (!entry.is_regular_file())
             continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::ostringstream input;
-        input << file.rdbuf();
-        EXPECT_EQ(violations(input.str()), "") << entry.path();
+        std::string problem = violations(read_file(entry.path()));
+        EXPECT_TRUE(problem.empty()) << entry.path() << ": " << problem;
         ++replayed;
     }
     std::printf("replayed %d inputs from %s\n", replayed, directory);
 }
 
-// The checker itself must reject what a broken program would write.
-TEST(RandomDialogue, CheckerRejectsBrokenOutput)
+// The model is only worth its verdicts if it writes what the transcript
+// cases, the reference, hold for their inputs.
+TEST(RandomDialogue, ModelWritesTheTranscripts)
 {
-    std::string good = std::string(welcome) + std::string(menu) + std::string(fahrenheit_prompt)
-        + "\n\t98.6° Fahrenheit is the same as 37.00° Celsius\n\n" + std::string(repeat_question) + std::string(farewell);
-    bool finished = false;
-    ASSERT_EQ(OutputChecker(good).check(finished), "");
-    EXPECT_TRUE(finished);
-
-    std::vector<std::pair<std::string, std::string>> broken = {
-        { "98.6° Fahrenheit is the same as 37.00", "98.6° Fahrenheit is the same as 37.50" },
-        { "98.6° Fahrenheit", "98.60° Fahrenheit" },
-        { "37.00° Celsius", "37° Celsius" },
-        { "Degreeswapper!", "Degreeswapper!\n" },
-    };
-    for (auto const& [from, to] : broken) {
-        std::string output = good;
-        output.replace(output.find(from), from.size(), to);
-        EXPECT_NE(OutputChecker(output).check(finished), "") << to;
+#ifndef DEGREESWAPPER_CASES_DIR
+    GTEST_SKIP() << "the build does not name the transcript cases' folder (DEGREESWAPPER_CASES_DIR)";
+#else
+    std::filesystem::path const cases = DEGREESWAPPER_CASES_DIR;
+    bool any = false;
+    for (auto const& entry : std::filesystem::directory_iterator(cases)) {
+        if (entry.path().extension() != ".in")
+            continue;
+        any = true;
+        auto with_extension = [&](char const* extension) { return std::filesystem::path(entry.path()).replace_extension(extension); };
+        Transcript transcript = DialogueModel(read_file(entry.path())).run();
+        std::string problem = difference(read_file(with_extension(".out")), transcript.output);
+        EXPECT_TRUE(problem.empty()) << entry.path() << ": " << problem;
+        int status = std::filesystem::exists(with_extension(".status")) ? std::stoi(read_file(with_extension(".status"))) : 0;
+        EXPECT_EQ(transcript.status, status) << entry.path();
     }
+    EXPECT_TRUE(any) << "no transcript case in " << cases;
+#endif
 }
 
 }
