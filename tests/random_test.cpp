@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Randomized dialogues: streams built from the dialogue's own grammar, and
-// plain random bytes, fed to the program. A small model of the dialogue works
+// Randomized dialogues: streams built from the dialogue's own grammar, plain
+// random bytes, and grammar streams whose words lie across two of the
+// program's reads, fed to the program. A small model of the dialogue works
 // out what each input must give; the program's output must equal it byte for
 // byte, its exit status must be 0 exactly when the model reached the thanks
 // line and 1 otherwise, it must end within five seconds and say nothing on
@@ -188,6 +189,9 @@ std::string violations(std::string const& input)
 
 /* ==================================== Streams ===================================== */
 
+// The program reads its input in blocks of this size.
+constexpr std::size_t read_block = 64 * 1024;
+
 // Streams made of the dialogue's own words, mostly in the order it asks for them.
 class GrammarStream {
 public:
@@ -196,22 +200,32 @@ public:
     {
     }
 
-    std::string make()
+    // With `across_reads`, one word at a question of the first pass lies
+    // across the end of the program's first read, or ends exactly on it,
+    // where a word's pieces must be joined.
+    std::string make(bool across_reads = false)
     {
         std::string stream;
         int passes = pick(1, 4);
+        int question = across_reads ? pick(0, 2) : -1;
         for (int pass = 0; pass < passes; ++pass) {
             while (chance(0.15))
                 add(stream, any_word());
+            if (pass == 0 && question == 0)
+                add_across_reads(stream, one_of({ "ab", "A.", "b,", "Bb", "a\xC3\xA9", "aaaaaaaaaaaa", "B\x01" }));
             add(stream, chance(0.9) ? one_of({ "a", "A", "b", "B" }) : any_word());
             while (chance(0.3))
                 add(stream, chance(0.5) ? refused_number() : any_word());
+            if (pass == 0 && question == 1)
+                add_across_reads(stream, chance(0.5) ? refused_number() : any_word());
             add(stream, chance(0.85) ? accepted_number() : any_word());
             while (chance(0.15))
                 add(stream, any_word());
+            if (pass == 0 && question == 2)
+                add_across_reads(stream, one_of({ "yes", "no", "nn", "Y1", "NO", "y.", "n\xFF" }));
             add(stream, pass + 1 < passes ? one_of({ "y", "Y" }) : (chance(0.8) ? one_of({ "n", "N" }) : any_word()));
         }
-        if (chance(0.3))
+        if (!across_reads && chance(0.3))
             stream.resize(static_cast<std::size_t>(pick(0, static_cast<int>(stream.size()))));
         return stream;
     }
@@ -225,10 +239,29 @@ private:
         return words[static_cast<std::size_t>(pick(0, static_cast<int>(words.size()) - 1))];
     }
 
+    // A lone "\r" matters: the program looks for whitespace eight bytes at a time.
+    std::string separator() { return one_of({ " ", " ", "\n", "\r\n", "\t", "  \n\n", "\v", "\f", "\n \t", "\r", "\r" }); }
+
     void add(std::string& stream, std::string const& word)
     {
         if (!stream.empty() || chance(0.2))
-            stream += one_of({ " ", " ", "\n", "\r\n", "\t", "  \n\n", "\v", "\f", "\n \t" });
+            stream += separator();
+        stream += word;
+    }
+
+    // Adds `word` after blanks or a long junk word that bring it to the end
+    // of the first read: across it, or, half of the time, ending on it.
+    void add_across_reads(std::string& stream, std::string const& word)
+    {
+        std::size_t inside = chance(0.5) ? word.size() : static_cast<std::size_t>(pick(1, static_cast<int>(word.size())));
+        stream += separator();
+        if (stream.size() + inside + 2 < read_block && chance(0.5)) {
+            stream += 'x';
+            while (stream.size() + inside + 1 < read_block)
+                stream += static_cast<char>(pick('!', '~'));
+        }
+        while (stream.size() + inside < read_block)
+            stream += one_of({ " ", " ", " ", "\n", "\t", "\r", "\v", "\f" });
         stream += word;
     }
 
@@ -295,10 +328,10 @@ std::string random_bytes(unsigned seed)
     std::uniform_int_distribution<> byte(0, 255);
     std::string stream;
     int length = std::uniform_int_distribution<>(0, 300)(random);
-    char const* words[] = { " a ", " b ", " y ", " n ", " 50 ", "\n-458\n", " 1e", " A 98.6F " };
+    char const* words[] = { " a ", " b ", " y ", " n ", " 50 ", "\n-458\n", " 1e", " A 98.6F ", "\r", "\ra\r" };
     while (static_cast<int>(stream.size()) < length) {
         if (byte(random) < 16)
-            stream += words[byte(random) % 8];
+            stream += words[static_cast<std::size_t>(byte(random)) % std::size(words)];
         else
             stream += static_cast<char>(byte(random));
     }
@@ -328,8 +361,11 @@ void check_seeds(unsigned first, unsigned count, Make make)
         std::string problem = violations(input);
         if (problem.empty())
             continue;
-        FAIL() << problem << "\nseed " << seed << " (rerun with DEGREESWAPPER_SEED=" << seed << "), input: "
-               << escape(input.substr(0, 3000));
+        // A stream across reads is mostly padding: its words are at both ends.
+        std::string shown = input.size() <= 3000 ? escape(input)
+                                                  : escape(input.substr(0, 1500)) + " ... " + escape(input.substr(input.size() - 1500));
+        FAIL() << problem << "\nseed " << seed << " (rerun with DEGREESWAPPER_SEED=" << seed << "), input of "
+               << input.size() << " bytes: " << shown;
     }
 }
 
@@ -350,6 +386,11 @@ TEST(RandomDialogue, GrammarStreams)
 TEST(RandomDialogue, RandomBytes)
 {
     check_seeds(100'001, 200, random_bytes);
+}
+
+TEST(RandomDialogue, WordsAcrossReads)
+{
+    check_seeds(200'001, 16, [](unsigned seed) { return GrammarStream(seed).make(true); });
 }
 
 TEST(RandomDialogue, ReplayedFindings)
