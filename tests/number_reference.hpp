@@ -6,7 +6,7 @@
 
 #pragma once
 
-#include "../src/number_scanner.hpp"
+#include "number_scanner.hpp"
 
 #include <algorithm>
 #include <charconv>
