@@ -18,10 +18,13 @@
 /* ====================================== Limits ====================================== */
 
 // The correctly rounded double of a decimal text depends only on its first
-// 767 significant digits and on whether any digit after them is non-zero:
+// 768 significant digits and on whether any digit after them is non-zero:
 // every midpoint between two neighbouring doubles, subnormals included, is
-// written exactly in that many. One more digit kept, and one non-zero digit
-// standing in for all the dropped ones, keep every rounding decision intact.
+// written exactly in that many, and some need every one, such as
+// (2^54 - 1) x 2^-1075 or (2^53 + 1) x 2^-1075 just above the least normal
+// double. One non-zero digit standing in for all the dropped ones keeps
+// every rounding decision intact; with one digit fewer kept, a text at or
+// just above such a midpoint would be read as below it.
 constexpr std::size_t significant_digits_kept = 768;
 
 // Digit counts and exponents stop growing here: no text that can be fed in

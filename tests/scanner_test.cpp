@@ -65,6 +65,12 @@ std::string midpoint_above(double value)
     return text.data();
 }
 
+// `text`, a number in exponent form, with a non-zero digit far after its last one.
+std::string with_far_non_zero_digit(std::string text)
+{
+    return text.insert(text.find('e'), repeated('0', 1000) + "1");
+}
+
 /* =============================== The table, split anywhere ============================== */
 
 struct Case {
@@ -120,6 +126,9 @@ std::vector<Case> const cases = {
     { "9941.0000000000009094947017729282379150390625" + repeated('0', 1000) + "1", Outcome::number, std::nextafter(9941.0, INFINITY), "" },
     { "-458.000000000000028421709430404007434844970703125", Outcome::number, -458, "" },
     { "-458.000000000000028421709430404007434844970703125" + repeated('0', 1000) + "1", Outcome::number, std::nextafter(-458.0, -INFINITY), "" },
+    // A midpoint with 768 significant digits, as many as any has.
+    { midpoint_above(DBL_MIN), Outcome::number, DBL_MIN, "" },
+    { with_far_non_zero_digit(midpoint_above(DBL_MIN)), Outcome::number, std::nextafter(DBL_MIN, INFINITY), "" },
 };
 
 TEST(NumberScanner, TableWholeAndSplitAtEveryByte)
