@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The number scanner in-process: a table of texts fed whole and split at
-// every byte, and random numbers of up to several thousand digits against
-// the whole-text reader, bit for bit.
+// every byte, numbers a gigabyte long fed from one block again and again,
+// and random numbers of up to several thousand digits against the
+// whole-text reader, bit for bit.
 
 #include "number_reference.hpp"
 #include "number_scanner.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -154,6 +157,48 @@ TEST(NumberScanner, TableWholeAndSplitAtEveryByte)
         for (std::size_t end = 1; end <= size; ++end)
             every_byte.push_back(end);
         check(every_byte, " byte by byte");
+    }
+}
+
+/* ================= Counts past a billion, one block fed again and again ================= */
+
+// A number whose middle is one byte repeated, so long that the scanner's
+// counts of digits and of the exponent pass a billion.
+struct SpanCase {
+    std::string before;
+    char span_byte;
+    std::uint64_t span_length;
+    std::string after;
+    Outcome outcome;
+    double value; // For a number.
+};
+
+std::vector<SpanCase> const span_cases = {
+    { "0.", '0', 1'000'000'500, "1e1000000000", Outcome::number, 0 },    // 10^-500
+    { "1", '0', 1'000'000'500, "e-1000000000", Outcome::too_large, 0 },  // 10^500
+    { "0.", '0', 1'000'000'500, "1e1000000600", Outcome::number, 1e99 }, // 10^99
+};
+
+// The span is fed from one 64 KiB block, again and again: a gigabyte of it is never held.
+TEST(NumberScanner, SpansPastABillionBytesFedFromOneBlock)
+{
+    for (auto const& expected : span_cases) {
+        std::string const block(64 * 1024, expected.span_byte);
+        NumberScanner scanner;
+        std::uint64_t taken = scanner.feed(expected.before);
+        for (std::uint64_t left = expected.span_length; left > 0;) {
+            std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+            taken += scanner.feed({ block.data(), piece });
+            left -= piece;
+        }
+        taken += scanner.feed(expected.after + " ");
+        std::string where = expected.before + "[" + std::to_string(expected.span_length) + " times " + expected.span_byte + "]" + expected.after;
+        ASSERT_EQ(taken, expected.before.size() + expected.span_length + expected.after.size()) << where;
+        double value = NAN;
+        ASSERT_EQ(static_cast<int>(scanner.result(value)), static_cast<int>(expected.outcome)) << where;
+        if (expected.outcome == Outcome::number) {
+            ASSERT_EQ(bits(value), bits(expected.value)) << where;
+        }
     }
 }
 
