@@ -217,13 +217,15 @@ public:
 
     std::string make()
     {
-        switch (below(4)) {
+        switch (below(5)) {
         case 0:
             return free_form();
         case 1:
             return midpoint_form();
         case 2:
             return near_kept_digits();
+        case 3:
+            return near_one_operation();
         default:
             return with_exponent(plain_digits(1 + below(20)), below(2) ? -(std::int64_t)below(330) : (std::int64_t)below(330));
         }
@@ -342,6 +344,34 @@ private:
         if (below(2))
             digits += repeated('0', some_length()) + (below(2) ? "1" : "0");
         return with_exponent(digits, -static_cast<std::int64_t>(count) + static_cast<std::int64_t>(below(640)) - 320);
+    }
+
+    // 15 to 20 significant digits times a power of ten near 10^22 or 10^-22,
+    // where one exact operation stops being enough: past 2^53, past 64 bits,
+    // past the powers of ten that a double holds exactly.
+    std::string near_one_operation()
+    {
+        std::string digits;
+        switch (below(3)) {
+        case 0:
+            digits = std::to_string(1 + below(9)) + plain_digits(14 + below(6));
+            break;
+        case 1: {
+            std::uint64_t const two_to_53 = std::uint64_t { 1 } << 53;
+            digits = std::to_string(two_to_53 / 2 + std::uniform_int_distribution<std::uint64_t>(0, 3 * two_to_53)(m_random));
+            break;
+        }
+        default:
+            digits = "1844674407370955" + plain_digits(4); // Around 2^64.
+        }
+        auto scale = static_cast<std::int64_t>(18 + below(8));
+        if (below(2))
+            scale = -scale;
+        std::size_t point = below(digits.size() + 1);
+        std::int64_t exponent = scale + static_cast<std::int64_t>(digits.size() - point);
+        if (below(2))
+            return with_exponent(digits.substr(0, point) + "." + digits.substr(point), exponent);
+        return with_exponent(digits, scale);
     }
 
     std::mt19937_64 m_random;
