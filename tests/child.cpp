@@ -359,3 +359,21 @@ std::string escape(std::string_view bytes)
     }
     return text;
 }
+
+std::string difference(std::string_view expected, std::string_view actual)
+{
+    if (expected == actual)
+        return {};
+    auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+    std::size_t offset = static_cast<std::size_t>(mismatch.first - expected.begin());
+    std::size_t line = 1 + static_cast<std::size_t>(std::count(expected.begin(), mismatch.first, '\n'));
+    std::size_t from = offset < 40 ? 0 : offset - 40;
+    auto excerpt = [&](std::string_view bytes) {
+        if (from >= bytes.size())
+            return std::string("(ends before this point)");
+        return escape(bytes.substr(from, offset - from)) + "[HERE]" + escape(bytes.substr(std::min(offset, bytes.size()), 40));
+    };
+    return "output differs at byte " + std::to_string(offset) + " (line " + std::to_string(line) + "); expected "
+        + std::to_string(expected.size()) + " bytes, got " + std::to_string(actual.size()) + "\n  expected: "
+        + excerpt(expected) + "\n  actual:   " + excerpt(actual);
+}

@@ -87,3 +87,7 @@ std::chrono::milliseconds patience(std::chrono::milliseconds native);
 
 // Renders bytes for a message: printable ASCII as itself, the rest as C escapes.
 std::string escape(std::string_view bytes);
+
+// Points at the first difference between two outputs, with some bytes of
+// context on both sides; empty when they are equal.
+std::string difference(std::string_view expected, std::string_view actual);

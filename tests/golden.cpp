@@ -8,7 +8,6 @@
 
 #include "child.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,25 +27,6 @@ static std::string read_file(std::filesystem::path const& path)
 static void write_file(std::filesystem::path const& path, std::string const& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Points at the first difference, with some bytes of context on both sides.
-static void report_difference(std::string const& expected, std::string const& actual)
-{
-    auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
-    std::size_t offset = static_cast<std::size_t>(mismatch.first - expected.begin());
-    std::size_t line = 1 + static_cast<std::size_t>(std::count(expected.begin(), mismatch.first, '\n'));
-    std::size_t from = offset < 40 ? 0 : offset - 40;
-    auto excerpt = [&](std::string const& bytes) {
-        if (from >= bytes.size())
-            return std::string("(ends before this point)");
-        return escape(std::string_view(bytes).substr(from, offset - from)) + "[HERE]"
-            + escape(std::string_view(bytes).substr(std::min(offset, bytes.size()), 40));
-    };
-    std::cerr << "output differs at byte " << offset << " (line " << line << "); expected "
-              << expected.size() << " bytes, got " << actual.size() << "\n"
-              << "  expected: " << excerpt(expected) << "\n"
-              << "  actual:   " << excerpt(actual) << "\n";
 }
 
 int main(int argc, char** argv)
@@ -78,7 +58,7 @@ int main(int argc, char** argv)
     bool passed = true;
     std::string expected = read_file(with_extension(".out"));
     if (result.out != expected) {
-        report_difference(expected, result.out);
+        std::cerr << difference(expected, result.out) << "\n";
         passed = false;
     }
     int expected_status = 0;
