@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the build with `cmake --install` and packs it with `cpack -G DEB`,
 # then runs a short session with each installed program and checks that the
-# menu entry, its icon and the AppStream metadata land where desktops look.
+# menu entry, its icon and the AppStream metadata land where desktops look,
+# and that the documents name one version and one release date.
 # Usage: install_test.sh BUILD_DIR CASE (CASE without .in/.out)
 set -euo pipefail
 build=$1
@@ -38,24 +39,55 @@ check_desktop_files() { # ROOT (the installation prefix)
         { echo "the metainfo launches $launchable, which is not installed in $where"; exit 1; }
 }
 
+# Each file named before "--" must be in PREFIX, each one after it must not:
+# it belongs to another way of installing.
+check_files() { # WHAT PREFIX FILE... [-- FILE...]
+    local what=$1 prefix=$2
+    shift 2
+    while (($#)) && [ "$1" != -- ]; do
+        [ -f "$prefix/$1" ] || { echo "$what lacks $1"; exit 1; }
+        shift
+    done
+    (($#)) && shift
+    while (($#)); do
+        [ ! -e "$prefix/$1" ] || { echo "$what has $1, which is not its own"; exit 1; }
+        shift
+    done
+}
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for file in bin/degreeswapper share/man/man1/degreeswapper.1.gz share/doc/degreeswapper/copyright; do
-    [ -f "$work/prefix/$file" ] || { echo "cmake --install did not install $file"; exit 1; }
-done
+check_files "cmake --install" "$work/prefix" bin/degreeswapper share/man/man1/degreeswapper.1.gz \
+    share/doc/degreeswapper/copyright share/doc/degreeswapper/changelog.gz
 check_session "$work/prefix/bin/degreeswapper"
 check_desktop_files "$work/prefix"
+
+# The man page, the changelog and the metainfo are filled in with one
+# version and one release date.
+share=$work/prefix/share
+man_page=$share/man/man1/degreeswapper.1.gz
+changelog=$share/doc/degreeswapper/changelog.gz
+metainfo=$share/metainfo/io.github.degreeswapper.degreeswapper.metainfo.xml
+release_date=$(zcat "$man_page" | sed -n "s/^\.TH DEGREESWAPPER 1 \([0-9-]*\) \"degreeswapper $version\" .*/\1/p")
+[ -n "$release_date" ] || { echo "the man page's .TH line names no date of version $version"; exit 1; }
+while IFS='|' read -r file pattern; do
+    zcat -f "$file" | grep -q "$pattern" || { echo "${file#"$work"/} lacks '$pattern'"; exit 1; }
+done <<END
+$changelog|^degreeswapper ($version) 
+$changelog|^ -- .*  $(LC_ALL=C date -u -R -d "$release_date")\$
+$metainfo|<release version="$version" date="$release_date">
+END
 
 (cd "$work" && cpack -G DEB --config "$(realpath "$build")/CPackConfig.cmake" >/dev/null)
 package=$(echo "$work"/degreeswapper_*_*.deb)
 [ -f "$package" ] || { echo "cpack made no package"; exit 1; }
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 for field in "Package: degreeswapper" "Section: utils" "Version: $version"; do
     dpkg-deb -f "$package" | grep -qx "$field" || { echo "the package lacks '$field'"; exit 1; }
 done
 dpkg-deb -x "$package" "$work/root"
-for file in bin/degreeswapper share/man/man1/degreeswapper.1.gz share/doc/degreeswapper/copyright \
-    share/doc/degreeswapper/changelog.gz share/lintian/overrides/degreeswapper; do
-    [ -f "$work/root/usr/$file" ] || { echo "the package lacks /usr/$file"; exit 1; }
-done
+check_files "the Debian package" "$work/root/usr" bin/degreeswapper share/man/man1/degreeswapper.1.gz \
+    share/doc/degreeswapper/copyright share/doc/degreeswapper/changelog.gz share/lintian/overrides/degreeswapper
 check_session "$work/root/usr/bin/degreeswapper"
 check_desktop_files "$work/root/usr"
+
