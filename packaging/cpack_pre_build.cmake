@@ -1,12 +1,33 @@
 # SPDX-License-Identifier: MIT
 # Run by cpack once the package's files are in place and before it packs
-# them, so that only the Debian package has what follows.
+# them: each kind of package gets the files that belong to it alone.
 
-# The lintian overrides, each with its reason, belong to the package alone.
-set(overrides "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/lintian/overrides")
-file(MAKE_DIRECTORY "${overrides}")
-file(COPY_FILE "${CPACK_DEGREESWAPPER_SOURCE_DIR}/packaging/lintian-overrides" "${overrides}/${CPACK_PACKAGE_NAME}")
-file(CHMOD "${overrides}/${CPACK_PACKAGE_NAME}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# Copies SOURCE (in the source tree) to DESTINATION (in the package),
+# readable by everyone whatever the umask the source was checked out under.
+function(add_file source destination)
+    set(destination "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/${destination}")
+    get_filename_component(folder "${destination}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${CPACK_DEGREESWAPPER_SOURCE_DIR}/${source}" "${destination}")
+    file(CHMOD "${destination}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endfunction()
+
+if(CPACK_GENERATOR STREQUAL "DEB")
+    # The lintian overrides, each with its reason.
+    add_file(packaging/lintian-overrides share/lintian/overrides/${CPACK_PACKAGE_NAME})
+elseif(CPACK_GENERATOR STREQUAL "RPM")
+    # An RPM carries its changelog in its header and its licence in the
+    # licences' folder, instead of Debian's copyright file.
+    file(REMOVE_RECURSE "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc")
+    add_file(LICENSE share/licenses/${CPACK_PACKAGE_NAME}/LICENSE)
+    # rpmbuild lowers only later times to SOURCE_DATE_EPOCH: a file that the
+    # last commit left alone may be older in one clone than in another.
+    if(DEFINED ENV{SOURCE_DATE_EPOCH})
+        file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+        execute_process(COMMAND touch --no-dereference --date=@$ENV{SOURCE_DATE_EPOCH} ${staged}
+            COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+endif()
 
 # CMake creates folders with its default permissions less the umask, so a
 # build under umask 077 would ship folders nobody else may enter: they are

@@ -2,10 +2,11 @@
 # Included by CMakeLists.txt. Fills the version, the release date, the
 # summary (the project's description), the home page and the package
 # description (packaging/description.txt) into the man page, Debian's
-# changelog and the metainfo, in the folder ${documents} of the build tree.
+# changelog and the metainfo, in the folder ${documents} of the build tree,
+# and defines write_rpm_changelog for the RPM package.
 set(documents ${PROJECT_BINARY_DIR}/documents)
 
-# Debian's changelog names the weekday too.
+# The changelogs name the weekday, which rpmbuild checks against the date.
 if(NOT DEGREESWAPPER_RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
     message(FATAL_ERROR "DEGREESWAPPER_RELEASE_DATE is ${DEGREESWAPPER_RELEASE_DATE}, not YYYY-MM-DD")
 endif()
@@ -43,3 +44,29 @@ configure_file(packaging/changelog.in ${documents}/changelog @ONLY)
 configure_file(data/io.github.degreeswapper.degreeswapper.metainfo.xml.in
     ${documents}/io.github.degreeswapper.degreeswapper.metainfo.xml @ONLY)
 
+# Writes OUTPUT, an RPM changelog with the entries of the Debian changelog
+# DEBIAN, each with the package's RELEASE number after the version as RPM
+# names a build.
+function(write_rpm_changelog debian release output)
+    file(READ ${debian} text)
+    # Each line becomes one list item: a semicolon in the text must not split it.
+    string(ASCII 31 semicolon)
+    string(REPLACE ";" "${semicolon}" text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+    set(rpm_changelog "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^[^ ].* \\(([^)]+)\\)")
+            set(version ${CMAKE_MATCH_1})
+            set(changes "")
+        elseif(line MATCHES "^  \\* (.*)")
+            string(APPEND changes "- ${CMAKE_MATCH_1}\n")
+        elseif(line MATCHES "^    (.*)")
+            string(APPEND changes "  ${CMAKE_MATCH_1}\n")
+        elseif(line MATCHES "^ -- (.+)  ([A-Z][a-z][a-z]), ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+            string(APPEND rpm_changelog "* ${CMAKE_MATCH_2} ${CMAKE_MATCH_4} ${CMAKE_MATCH_3} ${CMAKE_MATCH_5}"
+                " ${CMAKE_MATCH_1} - ${version}-${release}\n${changes}\n")
+        endif()
+    endforeach()
+    string(REPLACE "${semicolon}" ";" rpm_changelog "${rpm_changelog}")
+    file(WRITE ${output} "${rpm_changelog}")
+endfunction()

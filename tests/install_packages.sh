@@ -9,9 +9,9 @@ set -euo pipefail
 # What the test suite needs: a compiler, CMake and make to build it,
 # GoogleTest for the process tests, strace to make a system call fail on
 # purpose, groff to check the man page, dpkg-dev, whose dpkg-shlibdeps cpack
-# uses to write the package's Depends, and the validators of the menu entry,
-# its metainfo and its icons.
-packages=(cmake make g++ libgtest-dev strace groff-base dpkg-dev
+# uses to write the package's Depends, rpm, whose rpmbuild makes the RPM
+# package, and the validators of the menu entry, its metainfo and its icons.
+packages=(cmake make g++ libgtest-dev strace groff-base dpkg-dev rpm
     desktop-file-utils appstream librsvg2-bin python3 "$@")
 
 missing=()

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the build with `cmake --install` and packs it with `cpack -G DEB`,
-# then runs a short session with each installed program and checks that the
-# menu entry, its icon and the AppStream metadata land where desktops look,
-# and that the documents name one version and one release date.
+# Installs the build with `cmake --install`, and packs it with `cpack -G DEB`
+# and `cpack -G RPM` and installs each package into a folder of its own.
+# Runs a short session with each installed program, and checks that each
+# way installs its own files, that the menu entry, its icon and the
+# AppStream metadata land where desktops look, and that the documents name
+# one version and one release date.
 # Usage: install_test.sh BUILD_DIR CASE (CASE without .in/.out)
 set -euo pipefail
 build=$1
@@ -72,7 +74,7 @@ metainfo=$share/metainfo/io.github.degreeswapper.degreeswapper.metainfo.xml
 release_date=$(zcat "$man_page" | sed -n "s/^\.TH DEGREESWAPPER 1 \([0-9-]*\) \"degreeswapper $version\" .*/\1/p")
 [ -n "$release_date" ] || { echo "the man page's .TH line names no date of version $version"; exit 1; }
 while IFS='|' read -r file pattern; do
-    zcat -f "$file" | grep -q "$pattern" || { echo "${file#"$work"/} lacks '$pattern'"; exit 1; }
+    grep -q "$pattern" <(zcat -f "$file") || { echo "${file#"$work"/} lacks '$pattern'"; exit 1; }
 done <<END
 $changelog|^degreeswapper ($version) 
 $changelog|^ -- .*  $(LC_ALL=C date -u -R -d "$release_date")\$
@@ -87,7 +89,31 @@ for field in "Package: degreeswapper" "Section: utils" "Version: $version"; do
 done
 dpkg-deb -x "$package" "$work/root"
 check_files "the Debian package" "$work/root/usr" bin/degreeswapper share/man/man1/degreeswapper.1.gz \
-    share/doc/degreeswapper/copyright share/doc/degreeswapper/changelog.gz share/lintian/overrides/degreeswapper
+    share/doc/degreeswapper/copyright share/doc/degreeswapper/changelog.gz share/lintian/overrides/degreeswapper \
+    -- share/licenses
 check_session "$work/root/usr/bin/degreeswapper"
 check_desktop_files "$work/root/usr"
 
+# The RPM, installed into a root of its own; that root holds no C library.
+(cd "$work" && cpack -G RPM --config "$(realpath "$build")/CPackConfig.cmake" >/dev/null)
+package=$(echo "$work"/degreeswapper-*.rpm)
+[ -f "$package" ] || { echo "cpack made no RPM package"; exit 1; }
+name=$(rpm -qp --queryformat '%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm' "$package")
+[ "$(basename "$package")" = "$name" ] || { echo "the RPM package is called $(basename "$package"), not $name"; exit 1; }
+fields=$(rpm -qp --queryformat '%{NAME} %{VERSION} %{LICENSE}' "$package")
+[ "$fields" = "degreeswapper $version MIT" ] || { echo "the RPM package is $fields, not degreeswapper $version MIT"; exit 1; }
+licence=/usr/share/licenses/degreeswapper/LICENSE
+[ "$(rpm -qp --licensefiles "$package")" = "$licence" ] || { echo "the RPM package does not mark $licence as its licence"; exit 1; }
+entry=$(rpm -qp --changelog "$package" | sed -n 1p)
+[[ $entry == "* $(LC_ALL=C date -u -d "$release_date" '+%a %b %d %Y') "*" - $version-"* ]] ||
+    { echo "the RPM's changelog starts with '$entry', not with version $version of $release_date"; exit 1; }
+# Debian's rpm warns on every install that alien is the usual way: its
+# report is shown only when the install fails.
+if ! report=$(rpm --root "$work/rpm-root" --dbpath /var/lib/rpm --nodeps --noscripts -i "$package" 2>&1); then
+    echo "$report"
+    exit 1
+fi
+check_files "the RPM package" "$work/rpm-root/usr" bin/degreeswapper share/man/man1/degreeswapper.1.gz \
+    share/licenses/degreeswapper/LICENSE -- share/doc share/lintian
+check_session "$work/rpm-root/usr/bin/degreeswapper"
+check_desktop_files "$work/rpm-root/usr"
