@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Release checks on the Debian package of the last commit: lintian at its
-# most pedantic with no error and no warning, hardening-check's yes for PIE,
-# stack protector, RELRO and immediate binding, and the same bytes from two
-# builds in different folders under different umasks, with no
-# SOURCE_DATE_EPOCH set. Uncommitted changes are not checked: commit first.
-# Needs lintian and devscripts: tests/install_packages.sh lintian devscripts
+# Release checks on the Debian and RPM packages of the last commit: lintian
+# at its most pedantic and rpmlint with no error and no warning (but the
+# RPM's missing signature), hardening-check's yes for PIE, stack protector,
+# RELRO and immediate binding, and the same bytes from two builds in
+# different folders under different umasks, with no SOURCE_DATE_EPOCH set.
+# Uncommitted changes are not checked: commit first.
+# Needs lintian, devscripts, rpm and rpmlint:
+# tests/install_packages.sh lintian devscripts rpm rpmlint
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 commit=$(git -C "$source" rev-parse HEAD)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-build_package() { # FOLDER UMASK
+build_packages() { # FOLDER UMASK
     (
         umask "$2"
         git clone -q --no-checkout "$source" "$1"
@@ -20,13 +22,14 @@ build_package() { # FOLDER UMASK
         git checkout -q "$commit"
         env -u SOURCE_DATE_EPOCH cmake -S . -B build >/dev/null
         cmake --build build -j2 >/dev/null
-        cd build && env -u SOURCE_DATE_EPOCH cpack -G DEB >/dev/null
+        cd build && env -u SOURCE_DATE_EPOCH cpack -G 'DEB;RPM' >/dev/null
     )
-    echo "$1"/build/degreeswapper_*.deb
 }
 
-package=$(build_package "$work/first" 022)
-second_package=$(build_package "$work/a/second/folder" 077)
+build_packages "$work/first" 022
+build_packages "$work/a/second/folder" 077
+package=$(echo "$work"/first/build/degreeswapper_*.deb)
+rpm_package=$(echo "$work"/first/build/degreeswapper-*.rpm)
 
 echo "lintian --pedantic on $(basename "$package"):"
 lintian --pedantic --display-info --show-overrides --fail-on error,warning "$package" 2>&1 |
@@ -34,17 +37,35 @@ lintian --pedantic --display-info --show-overrides --fail-on error,warning "$pac
 lintian --pedantic --fail-on error,warning "$package" >/dev/null 2>&1 ||
     { echo "lintian reports an error or a warning"; exit 1; }
 
-dpkg-deb -x "$package" "$work/root"
-program=$work/root/usr/bin/degreeswapper
-hardening-check "$program" || true
-# Fortify depends on whether the compiler can prove each call safe, control
-# flow protection on the C library's start files: reported, not required.
-hardening-check --quiet --nofortify --nocfprotection "$program" >/dev/null ||
-    { echo "hardening-check: PIE, stack protector, RELRO or immediate binding missing"; exit 1; }
-
-if ! cmp "$package" "$second_package"; then
-    echo "two builds of $commit give different packages:"
-    diff <(dpkg-deb -c "$package") <(dpkg-deb -c "$second_package") || true
+echo "rpmlint on $(basename "$rpm_package"):"
+rpmlint -c "$work/first/packaging/rpmlint.toml" "$rpm_package" >"$work/rpmlint" 2>&1 || true
+cat "$work/rpmlint"
+grep -q '^ *1 packages and 0 specfiles checked' "$work/rpmlint" || { echo "rpmlint did not check the package"; exit 1; }
+# Signing is the distributor's step.
+if grep ': [EW]: ' "$work/rpmlint" | grep -qv ': E: no-signature$'; then
+    echo "rpmlint reports an error or a warning"
     exit 1
 fi
-echo "two builds of $commit (umask 022 and 077, different folders) give the same $(stat -c %s "$package") bytes"
+
+dpkg-deb -x "$package" "$work/root"
+(mkdir "$work/rpm-root" && cd "$work/rpm-root" && rpm2cpio "$rpm_package" | cpio -id --quiet)
+for program in "$work"/root/usr/bin/degreeswapper "$work"/rpm-root/usr/bin/degreeswapper; do
+    hardening-check "$program" || true
+    # Fortify depends on whether the compiler can prove each call safe, control
+    # flow protection on the C library's start files: reported, not required.
+    hardening-check --quiet --nofortify --nocfprotection "$program" >/dev/null ||
+        { echo "hardening-check: PIE, stack protector, RELRO or immediate binding missing"; exit 1; }
+done
+
+for first in "$package" "$rpm_package"; do
+    second=$work/a/second/folder/build/$(basename "$first")
+    if ! cmp "$first" "$second"; then
+        echo "two builds of $commit give different packages:"
+        case $first in
+        *.deb) diff <(dpkg-deb -c "$first") <(dpkg-deb -c "$second") || true ;;
+        *.rpm) diff <(rpm -qp --info --dump "$first") <(rpm -qp --info --dump "$second") || true ;;
+        esac
+        exit 1
+    fi
+    echo "two builds of $commit (umask 022 and 077, different folders) give the same $(stat -c %s "$first") bytes of $(basename "$first")"
+done
