@@ -48,6 +48,9 @@ static std::vector<std::string> failure_injection(InjectedFailure const& failure
     // input file is named for that.
     if (std::string_view(failure.call) == "read")
         words.insert(words.end(), { "--trace-path=/memfd:input" });
+    // LeakSanitizer cannot work under ptrace; every other run still looks for leaks.
+    char const* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    words.push_back(std::string("--env=ASAN_OPTIONS=") + (sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0");
     words.push_back(std::string("--trace=") + failure.call);
     words.push_back(std::string("--inject=") + failure.call + ":error=" + failure.error + ":when="
         + std::to_string(failure.call_number));
