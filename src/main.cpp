@@ -6,17 +6,15 @@
 // cannot be read before that, or when output cannot be written.
 
 #include "number_scanner.hpp"
+#include "system.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <string_view>
-#include <unistd.h>
 
 /* ============================== Fixed texts and limits ============================== */
 
@@ -43,14 +41,6 @@ constexpr std::size_t input_buffer_size = 64 * 1024;
 constexpr std::size_t output_buffer_size = 64 * 1024;
 
 /* ====================================== Output ====================================== */
-
-// Blocks until `descriptor` is ready for `events`: standard input and output
-// may come non-blocking from whatever started the program.
-static void wait_until_ready(int descriptor, short events)
-{
-    pollfd ready { descriptor, events, 0 };
-    ::poll(&ready, 1, -1);
-}
 
 // Standard output, buffered by hand. It is written out only when full, when the
 // program is about to wait for input, and at exit: a prompt is always on the
@@ -99,16 +89,8 @@ public:
     // good, once any write has failed.
     bool flush()
     {
-        std::size_t done = 0;
-        while (!m_failed && done < m_used) {
-            ssize_t written = ::write(STDOUT_FILENO, m_buffer + done, m_used - done);
-            if (written > 0)
-                done += static_cast<std::size_t>(written);
-            else if (written < 0 && errno == EAGAIN)
-                wait_until_ready(STDOUT_FILENO, POLLOUT);
-            else if (!(written < 0 && errno == EINTR))
-                m_failed = true;
-        }
+        if (!m_failed && m_used != 0)
+            m_failed = !write_standard_output({ m_buffer, m_used });
         m_used = 0;
         return !m_failed;
     }
@@ -268,22 +250,14 @@ private:
     {
         if (m_ended || !m_output.flush())
             return false;
-        for (;;) {
-            ssize_t length = ::read(STDIN_FILENO, m_buffer, input_buffer_size);
-            if (length > 0) {
-                m_position = 0;
-                m_length = static_cast<std::size_t>(length);
-                return true;
-            }
-            if (length < 0 && errno == EINTR)
-                continue;
-            if (length < 0 && errno == EAGAIN) {
-                wait_until_ready(STDIN_FILENO, POLLIN);
-                continue;
-            }
+        std::size_t length = read_standard_input(m_buffer);
+        if (length == 0) {
             m_ended = true;
             return false;
         }
+        m_position = 0;
+        m_length = length;
+        return true;
     }
 
     Output& m_output;
