@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// The Windows side of Degreeswapper's system interface (system.hpp). The
+// standard handles are read and written with ReadFile and WriteFile, never
+// through the C runtime, whose text mode would turn every line feed into a
+// carriage return and a line feed. Only a console is written differently:
+// it gets the text as UTF-16, which it shows right whatever its code page,
+// where the UTF-8 bytes of the degree sign would show as two other signs.
+
+#include "system.hpp"
+
+#include <cstring>
+#include <windows.h>
+
+/* ====================================== Limits ====================================== */
+
+// ReadFile and WriteFile count bytes in a DWORD; larger blocks go in pieces.
+constexpr std::size_t largest_transfer = 1 << 30;
+
+// Bytes of UTF-8 converted and written to the console at a time: their
+// UTF-16 fits on the stack, and no single write comes near the size that
+// consoles before Windows 8 refused.
+constexpr std::size_t console_block_size = 4096;
+
+// The longest start of a UTF-8 sequence that still needs another byte.
+constexpr std::size_t longest_unfinished_sequence = 3;
+
+/* ================================= Standard handles ================================= */
+
+// Standard output, and what has been found out about it once and for all.
+struct StandardOutput {
+    HANDLE handle;
+    bool console; // A console: GetConsoleMode works on no other kind of handle.
+    // The first bytes of a UTF-8 sequence whose last bytes are still to come.
+    char unfinished[longest_unfinished_sequence];
+    std::size_t unfinished_length;
+};
+
+// Looks at standard output as the program starts.
+static StandardOutput find_standard_output()
+{
+    HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    return { handle, GetConsoleMode(handle, &mode) != 0, {}, 0 };
+}
+
+static StandardOutput standard_output = find_standard_output();
+
+/* ====================================== UTF-8 ======================================= */
+
+// The length of the longest start of `bytes` that does not end inside a
+// UTF-8 sequence; the bytes after it begin a sequence that is not complete
+// yet. Bytes that are no UTF-8 at all count as complete: the conversion
+// replaces them, so they must not be held back forever.
+static std::size_t complete_sequences_length(char const* bytes, std::size_t size)
+{
+    for (std::size_t back = 1; back <= longest_unfinished_sequence && back <= size; ++back) {
+        auto value = static_cast<unsigned char>(bytes[size - back]);
+        if ((value & 0xC0) == 0x80)
+            continue;
+        std::size_t sequence_length = value >= 0xF0 ? 4 : value >= 0xE0 ? 3 : value >= 0xC0 ? 2 : 1;
+        return sequence_length > back ? size - back : size;
+    }
+    return size;
+}
+
+/* ====================================== Output ====================================== */
+
+// Writes bytes to a pipe, a file or a device unchanged.
+static bool write_bytes(HANDLE handle, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        auto length = static_cast<DWORD>(bytes.size() < largest_transfer ? bytes.size() : largest_transfer);
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data(), length, &written, nullptr) || written == 0)
+            return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+// Writes UTF-8 text to the console as UTF-16. A sequence cut by the end of
+// `bytes` waits in `output` for the rest of it, which the next write brings.
+static bool write_console(StandardOutput& output, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        char block[console_block_size];
+        std::size_t length = output.unfinished_length;
+        std::memcpy(block, output.unfinished, length);
+        std::size_t taken = bytes.size() < console_block_size - length ? bytes.size() : console_block_size - length;
+        std::memcpy(block + length, bytes.data(), taken);
+        bytes.remove_prefix(taken);
+        length += taken;
+
+        std::size_t complete = complete_sequences_length(block, length);
+        output.unfinished_length = length - complete;
+        std::memcpy(output.unfinished, block + complete, output.unfinished_length);
+        if (complete == 0)
+            continue;
+
+        // No byte of UTF-8 becomes more than one UTF-16 unit.
+        wchar_t text[console_block_size];
+        int text_length = MultiByteToWideChar(CP_UTF8, 0, block, static_cast<int>(complete),
+            text, static_cast<int>(console_block_size));
+        if (text_length <= 0)
+            return false;
+        for (DWORD done = 0; done < static_cast<DWORD>(text_length);) {
+            DWORD written = 0;
+            if (!WriteConsoleW(output.handle, text + done, static_cast<DWORD>(text_length) - done, &written, nullptr)
+                || written == 0)
+                return false;
+            done += written;
+        }
+    }
+    return true;
+}
+
+/* ================================== Input, output =================================== */
+
+// A closed pipe (ERROR_BROKEN_PIPE) and every other failure end input like
+// the end of a file does. At a console in its usual line mode, ReadFile
+// returns a typed line with its CR LF, and nothing at all for a line that
+// starts with Ctrl-Z: Windows' end of input from the keyboard.
+std::size_t read_standard_input(std::span<char> buffer)
+{
+    auto size = static_cast<DWORD>(buffer.size() < largest_transfer ? buffer.size() : largest_transfer);
+    DWORD length = 0;
+    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer.data(), size, &length, nullptr))
+        return 0;
+    return length;
+}
+
+// Windows raises no signal for a closed pipe or a full disk: WriteFile fails
+// and the program ends with status 1, showing nothing anywhere.
+bool write_standard_output(std::string_view bytes)
+{
+    if (standard_output.console)
+        return write_console(standard_output, bytes);
+    return write_bytes(standard_output.handle, bytes);
+}
