@@ -21,3 +21,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # is no binfmt_misc registration to rely on, so whatever starts an arm64
 # program names the emulator itself.
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-aarch64-static -L ${aarch64_sysroot})
+# qemu-user's factor for deadlines, measured at about 5x on the randomized test's slowest run.
+set(DEGREESWAPPER_TEST_SLOWDOWN 5)

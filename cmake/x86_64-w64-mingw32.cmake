@@ -38,3 +38,10 @@ set(DEGREESWAPPER_RUNNER_SETUP ${wine_environment} /bin/sh -c [[
     /usr/lib/wine/wineserver --persistent=60
     exec /usr/lib/wine/wine64 wineboot --init
 ]])
+
+# Deadlines meant for native speed (a second or more) are multiplied by
+# this. Here a run of the randomized test under Wine took 0.17 s (median)
+# to 0.58 s against 14 to 42 ms natively; a program that finds no server
+# running takes 3 to 5 s to start, and the server it starts holds its
+# standard error open for about 3 s more.
+set(DEGREESWAPPER_TEST_SLOWDOWN 10)
