@@ -1,0 +1,60 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Checks the Windows program's hardening and dependencies from its PE
+# headers: ASLR with high entropy (with the relocations it needs), DEP,
+# the stack protector, and no imported DLL beyond those Windows ships.
+# Works on the build tree's program and on the stripped one in the zip.
+#
+# Usage: tests/windows_executable_check.sh EXE
+# OBJDUMP and NM name mingw-w64's tools if they are not the Debian ones.
+set -eu
+exe=$1
+objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
+nm=${NM:-x86_64-w64-mingw32-nm}
+
+headers=$("$objdump" -p "$exe")
+failures=0
+fail() {
+    echo "$exe: $*"
+    failures=$((failures + 1))
+}
+
+# The flags are listed one to a line under each heading's value.
+listed_under() {
+    printf '%s\n' "$headers" | awk -v heading="$1" '
+        $1 == heading { inside = 1; next }
+        inside && /^[ \t]/ { sub(/^[ \t]+/, ""); print; next }
+        { inside = 0 }'
+}
+dll_characteristics=$(listed_under DllCharacteristics)
+for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+    printf '%s\n' "$dll_characteristics" | grep -qx "$flag" || fail "$flag is not set"
+done
+# Without its relocations the loader cannot move the image, whatever the flags say.
+if listed_under Characteristics | grep -qx 'relocations stripped'; then
+    fail "its relocations are stripped: it cannot be loaded at a random address"
+fi
+
+# Windows' own DLLs and the C runtimes that come with it; the toolchain's
+# (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll, libssp-0.dll)
+# are on no Windows by default.
+dlls=$(printf '%s\n' "$headers" | sed -n 's/^[ \t]*DLL Name: //p')
+[ -n "$dlls" ] || fail "no imported DLL found in the headers"
+for dll in $dlls; do
+    case $(printf '%s' "$dll" | tr '[:upper:]' '[:lower:]') in
+    kernel32.dll | advapi32.dll | msvcrt.dll | ntdll.dll | user32.dll | ucrtbase.dll | api-ms-win-*.dll) ;;
+    *) fail "imports $dll, which is not part of Windows" ;;
+    esac
+done
+
+# With symbols, some function must call the stack protector's handler;
+# stripped, libssp's handler shows only by its message, which is linked
+# in only when something refers to it.
+if "$nm" "$exe" 2>/dev/null | grep -q ' __stack_chk_fail$'; then
+    "$objdump" -d "$exe" | grep -q 'call.*<__stack_chk_fail>' || fail "no function checks the stack protector's canary"
+elif ! grep -aq 'stack smashing detected' "$exe"; then
+    fail "the stack protector is not linked in"
+fi
+
+[ "$failures" -eq 0 ] && echo "$exe: hardened, and imports only $(echo $dlls)"
+[ "$failures" -eq 0 ]
