@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Release checks on the Debian and RPM packages of the last commit: lintian
-# at its most pedantic and rpmlint with no error and no warning (but the
-# RPM's missing signature), hardening-check's yes for PIE, stack protector,
-# RELRO and immediate binding, and the same bytes from two builds in
+# Release checks on the Debian and RPM packages and the Windows zip of the
+# last commit: lintian at its most pedantic and rpmlint with no error and no
+# warning (but the RPM's missing signature), hardening-check's yes for PIE,
+# stack protector, RELRO and immediate binding, the Windows program's
+# hardening and system DLLs only, and the same bytes from two builds in
 # different folders under different umasks, with no SOURCE_DATE_EPOCH set.
 # Uncommitted changes are not checked: commit first.
-# Needs lintian, devscripts, rpm and rpmlint:
-# tests/install_packages.sh lintian devscripts rpm rpmlint
+# Needs lintian, devscripts, rpm, rpmlint, unzip and mingw-w64:
+# tests/install_packages.sh lintian devscripts rpm rpmlint unzip g++-mingw-w64-x86-64
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 commit=$(git -C "$source" rev-parse HEAD)
@@ -22,7 +23,10 @@ build_packages() { # FOLDER UMASK
         git checkout -q "$commit"
         env -u SOURCE_DATE_EPOCH cmake -S . -B build >/dev/null
         cmake --build build -j2 >/dev/null
-        cd build && env -u SOURCE_DATE_EPOCH cpack -G 'DEB;RPM' >/dev/null
+        (cd build && env -u SOURCE_DATE_EPOCH cpack -G 'DEB;RPM' >/dev/null)
+        env -u SOURCE_DATE_EPOCH cmake -S . -B build-windows --toolchain cmake/x86_64-w64-mingw32.cmake >/dev/null
+        cmake --build build-windows -j2 >/dev/null
+        cd build-windows && env -u SOURCE_DATE_EPOCH cpack -G ZIP >/dev/null
     )
 }
 
@@ -30,6 +34,7 @@ build_packages "$work/first" 022
 build_packages "$work/a/second/folder" 077
 package=$(echo "$work"/first/build/degreeswapper_*.deb)
 rpm_package=$(echo "$work"/first/build/degreeswapper-*.rpm)
+zip_package=$(echo "$work"/first/build-windows/degreeswapper-*-win64.zip)
 
 echo "lintian --pedantic on $(basename "$package"):"
 lintian --pedantic --display-info --show-overrides --fail-on error,warning "$package" 2>&1 |
@@ -57,13 +62,17 @@ for program in "$work"/root/usr/bin/degreeswapper "$work"/rpm-root/usr/bin/degre
         { echo "hardening-check: PIE, stack protector, RELRO or immediate binding missing"; exit 1; }
 done
 
-for first in "$package" "$rpm_package"; do
-    second=$work/a/second/folder/build/$(basename "$first")
+(mkdir "$work/zip-root" && cd "$work/zip-root" && unzip -q "$zip_package")
+"$source"/tests/windows_executable_check.sh "$work"/zip-root/*/degreeswapper.exe
+
+for first in "$package" "$rpm_package" "$zip_package"; do
+    second=$work/a/second/folder/${first#"$work"/first/}
     if ! cmp "$first" "$second"; then
         echo "two builds of $commit give different packages:"
         case $first in
         *.deb) diff <(dpkg-deb -c "$first") <(dpkg-deb -c "$second") || true ;;
         *.rpm) diff <(rpm -qp --info --dump "$first") <(rpm -qp --info --dump "$second") || true ;;
+        *.zip) diff <(zipinfo -v "$first") <(zipinfo -v "$second") || true ;;
         esac
         exit 1
     fi
