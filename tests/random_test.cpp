@@ -161,7 +161,7 @@ std::string violations(std::string const& input)
         return "wrote to standard error: " + escape(result.err.substr(0, 2000));
     Transcript expected = DialogueModel(input).run();
     if (auto problem = difference(expected.output, result.out); !problem.empty())
-        return problem;
+        return problem + "\n  exit status " + std::to_string(result.status) + ", expected " + std::to_string(expected.status);
     if (result.status != expected.status)
         return "exit status " + std::to_string(result.status) + ", expected " + std::to_string(expected.status);
     return {};
