@@ -24,6 +24,9 @@ constexpr std::size_t console_block_size = 4096;
 // The longest start of a UTF-8 sequence that still needs another byte.
 constexpr std::size_t longest_unfinished_sequence = 3;
 
+// Typed at the start of a line, it ends a console's input.
+constexpr char control_z = 0x1A;
+
 /* ================================= Standard handles ================================= */
 
 // Standard output, and what has been found out about it once and for all.
@@ -44,6 +47,15 @@ static StandardOutput find_standard_output()
 }
 
 static StandardOutput standard_output = find_standard_output();
+
+// Tells whether standard input is a console, once and for all.
+static bool find_console_input()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+static bool const console_input = find_console_input();
 
 /* ====================================== UTF-8 ======================================= */
 
@@ -118,13 +130,16 @@ static bool write_console(StandardOutput& output, std::string_view bytes)
 
 // A closed pipe (ERROR_BROKEN_PIPE) and every other failure end input like
 // the end of a file does. At a console in its usual line mode, ReadFile
-// returns a typed line with its CR LF, and nothing at all for a line that
-// starts with Ctrl-Z: Windows' end of input from the keyboard.
+// returns one typed line with its CR LF; a line that starts with Ctrl-Z,
+// Windows' end of input from the keyboard, comes back empty from Windows
+// and as typed from Wine, and ends input either way.
 std::size_t read_standard_input(std::span<char> buffer)
 {
     auto size = static_cast<DWORD>(buffer.size() < largest_transfer ? buffer.size() : largest_transfer);
     DWORD length = 0;
     if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer.data(), size, &length, nullptr))
+        return 0;
+    if (console_input && length > 0 && buffer[0] == control_z)
         return 0;
     return length;
 }
