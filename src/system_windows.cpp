@@ -77,7 +77,9 @@ static std::size_t complete_sequences_length(char const* bytes, std::size_t size
 
 /* ====================================== Output ====================================== */
 
-// Writes bytes to a pipe, a file or a device unchanged.
+// Writes bytes to a pipe, a file or a device unchanged. Success with
+// nothing written comes only from a full pipe in the non-blocking mode that
+// Windows keeps for LAN Manager: it ends output rather than spin.
 static bool write_bytes(HANDLE handle, std::string_view bytes)
 {
     while (!bytes.empty()) {
