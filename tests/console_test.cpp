@@ -361,7 +361,8 @@ bool conversion_then_end_of_input(char** command)
         return failure(console, "the program went on after Ctrl-Z Enter");
     if (*status != 1)
         return failure(console, "Ctrl-Z Enter ended the program with status " + std::to_string(*status) + ", not 1");
-    std::printf("passed: a conversion with the degree sign, each prompt shown before its answer, Ctrl-Z Enter ends with status 1\n");
+    std::printf("passed: a conversion with the degree sign, each prompt shown before its answer, Ctrl-Z Enter ends with status 1. The screen:\n%s\n",
+        console.screen().c_str());
     return true;
 }
 
