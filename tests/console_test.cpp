@@ -192,7 +192,7 @@ private:
             int begin = row == first_row ? first_column : 0;
             int end = std::min(row == last_row ? end_column : screen_columns, screen_columns);
             for (int column = begin; column < end; ++column)
-                m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = " ";
+                m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].assign(1, ' ');
         }
     }
 

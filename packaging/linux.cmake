@@ -1,0 +1,90 @@
+# SPDX-License-Identifier: MIT
+# Included by CMakeLists.txt on Linux: the install rules for cmake --install
+# and the Debian and RPM packages made from them by cpack.
+
+# ---- Documents, compressed as Debian ships them --------------------------------
+find_program(GZIP gzip REQUIRED)
+set(compressed_documents)
+foreach(name degreeswapper.1 changelog)
+    add_custom_command(OUTPUT ${documents}/${name}.gz
+        COMMAND ${GZIP} -9nkf ${name}
+        DEPENDS ${documents}/${name}
+        WORKING_DIRECTORY ${documents}
+        VERBATIM)
+    list(APPEND compressed_documents ${documents}/${name}.gz)
+endforeach()
+add_custom_target(documents ALL DEPENDS ${compressed_documents})
+
+# ---- Install ------------------------------------------------------------------
+install(TARGETS degreeswapper RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (cmake --install --strip, and cpack) also drops the
+# compiler's identification and the unused note, as Debian's own strip does.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/degreeswapper\"
+            COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+install(FILES ${documents}/degreeswapper.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES packaging/copyright ${documents}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The menu entry starts the program in a terminal; the icon theme takes the
+# pixel-drawn small sizes over the scalable drawing where both exist.
+install(FILES data/degreeswapper.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${documents}/io.github.degreeswapper.degreeswapper.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES data/icons/degreeswapper.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 24)
+    install(FILES data/icons/degreeswapper-${size}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME degreeswapper.png)
+endforeach()
+
+# ---- Packages (cpack -G DEB, cpack -G RPM) ------------------------------------
+set(DEGREESWAPPER_MAINTAINER "Degreeswapper developers <degreeswapper@example.org>"
+    CACHE STRING "Maintainer named in the Debian package, packager in the RPM package")
+set(CPACK_PACKAGE_NAME degreeswapper)
+set(CPACK_PACKAGE_VENDOR "Degreeswapper developers")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${DEGREESWAPPER_HOMEPAGE}")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/description.txt)
+set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES ON)
+# Debian's synopsis starts in lower case, RPM's summary in upper case.
+string(SUBSTRING "${PROJECT_DESCRIPTION}" 0 1 initial)
+string(SUBSTRING "${PROJECT_DESCRIPTION}" 1 -1 rest)
+string(TOLOWER "${initial}" initial)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${initial}${rest}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DEGREESWAPPER_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# RPM as Fedora's guidelines have it: not relocatable, owning none of the
+# system's folders, the licence marked as one. rpmbuild takes its dates
+# from SOURCE_DATE_EPOCH, else from the changelog.
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_CHANGELOG_FILE ${documents}/rpm-changelog)
+write_rpm_changelog(${documents}/changelog ${CPACK_RPM_PACKAGE_RELEASE} ${CPACK_RPM_CHANGELOG_FILE})
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/degreeswapper/LICENSE")
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/applications /usr/share/licenses
+    /usr/share/man /usr/share/man/man1 /usr/share/metainfo /usr/share/icons /usr/share/icons/hicolor)
+foreach(size 16x16 24x24 scalable)
+    list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+        /usr/share/icons/hicolor/${size} /usr/share/icons/hicolor/${size}/apps)
+endforeach()
+string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
+    "%define packager ${DEGREESWAPPER_MAINTAINER}"
+    "%define source_date_epoch_from_changelog 1"
+    "%define use_source_date_epoch_as_buildtime 1"
+    "%define clamp_mtime_to_source_date_epoch 1"
+    "%define _buildhost reproducible"
+    "%define _build_id_links none")
+# The same bytes from every build of one commit: timestamps from the last
+# commit when SOURCE_DATE_EPOCH is unset, permissions whatever the umask.
+# Each package gets its own files on the way (the lintian overrides, the
+# licence where RPM puts it).
+set(CPACK_DEGREESWAPPER_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_project_config.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack_pre_build.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack_post_build.cmake)
+include(CPack)
