@@ -177,7 +177,7 @@ static void move_descriptor(int from, int to)
     }
 }
 
-ChildResult run_child(ChildRun const& run)
+static ChildResult run_once(ChildRun const& run)
 {
     int out_pipe[2], err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
@@ -337,6 +337,21 @@ ChildResult run_child(ChildRun const& run)
         result.out = content_of(output_file);
         close(output_file);
     }
+    return result;
+}
+
+ChildResult run_child(ChildRun const& run)
+{
+    // Wine, rarely and only on a loaded machine, starts nothing: no byte
+    // out, none on standard error. The program always asks its first
+    // question before anything else, so such a run through a runner was
+    // not the program's, and is made again; twice at most, so that a
+    // program that truly writes nothing still fails.
+    ChildResult result = run_once(run);
+    for (int retry = 0; retry < 2 && program_is_emulated() && run.stdout_kind == StdoutKind::captured
+         && !result.timed_out && result.out.empty() && result.err.empty();
+         ++retry)
+        result = run_once(run);
     return result;
 }
 
