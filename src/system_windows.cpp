@@ -48,28 +48,40 @@ static StandardOutput find_standard_output()
 
 static StandardOutput standard_output = find_standard_output();
 
-// Tells whether standard input is a console, once and for all.
-static bool find_console_input()
+// What standard input is, found out once and for all.
+enum class InputKind {
+    console, // Typed, a line at a time.
+    pipe,    // A writer's zero-byte write reads as zero bytes, not as the end.
+    other,   // A file or a device: zero bytes read is the end.
+};
+
+static InputKind find_input_kind()
 {
+    HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+    if (GetConsoleMode(handle, &mode))
+        return InputKind::console;
+    return GetFileType(handle) == FILE_TYPE_PIPE ? InputKind::pipe : InputKind::other;
 }
 
-static bool const console_input = find_console_input();
+static InputKind const input_kind = find_input_kind();
 
 /* ====================================== UTF-8 ======================================= */
 
 // The length of the longest start of `bytes` that does not end inside a
 // UTF-8 sequence; the bytes after it begin a sequence that is not complete
-// yet. Bytes that are no UTF-8 at all count as complete: the conversion
-// replaces them, so they must not be held back forever.
+// yet. Bytes that can start no sequence (C0, C1, F5 to FF) count as
+// complete: the conversion replaces them, so they must not be held back.
 static std::size_t complete_sequences_length(char const* bytes, std::size_t size)
 {
     for (std::size_t back = 1; back <= longest_unfinished_sequence && back <= size; ++back) {
         auto value = static_cast<unsigned char>(bytes[size - back]);
         if ((value & 0xC0) == 0x80)
             continue;
-        std::size_t sequence_length = value >= 0xF0 ? 4 : value >= 0xE0 ? 3 : value >= 0xC0 ? 2 : 1;
+        std::size_t sequence_length = value >= 0xC2 && value <= 0xDF ? 2
+            : value >= 0xE0 && value <= 0xEF                        ? 3
+            : value >= 0xF0 && value <= 0xF4                        ? 4
+                                                                    : 1;
         return sequence_length > back ? size - back : size;
     }
     return size;
@@ -134,16 +146,24 @@ static bool write_console(StandardOutput& output, std::string_view bytes)
 // the end of a file does. At a console in its usual line mode, ReadFile
 // returns one typed line with its CR LF; a line that starts with Ctrl-Z,
 // Windows' end of input from the keyboard, comes back empty from Windows
-// and as typed from Wine, and ends input either way.
+// and as typed from Wine, and ends input either way. A console is read in
+// blocks of the size it is written in, for the same old consoles.
 std::size_t read_standard_input(std::span<char> buffer)
 {
-    auto size = static_cast<DWORD>(buffer.size() < largest_transfer ? buffer.size() : largest_transfer);
-    DWORD length = 0;
-    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer.data(), size, &length, nullptr))
-        return 0;
-    if (console_input && length > 0 && buffer[0] == control_z)
-        return 0;
-    return length;
+    std::size_t const limit = input_kind == InputKind::console ? console_block_size : largest_transfer;
+    auto size = static_cast<DWORD>(buffer.size() < limit ? buffer.size() : limit);
+    for (;;) {
+        DWORD length = 0;
+        // A message-mode pipe reports a message longer than the buffer as
+        // an error, with the buffer filled: the rest comes with the next read.
+        if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer.data(), size, &length, nullptr)
+            && GetLastError() != ERROR_MORE_DATA)
+            return 0;
+        if (input_kind == InputKind::console && length > 0 && buffer[0] == control_z)
+            return 0;
+        if (length > 0 || input_kind != InputKind::pipe)
+            return length;
+    }
 }
 
 // Windows raises no signal for a closed pipe or a full disk: WriteFile fails
