@@ -41,9 +41,10 @@ std::chrono::milliseconds patience(std::chrono::milliseconds native) { return na
 
 // strace sees the system calls of the process: the program's, natively and
 // under qemu-user, which makes them on the program's behalf.
-static std::vector<std::string> failure_injection(InjectedFailure const& failure)
+// strace's report goes to `log`, where the failed call shows as injected.
+static std::vector<std::string> failure_injection(InjectedFailure const& failure, std::string const& log)
 {
-    std::vector<std::string> words { "strace", "--quiet=all", "--output=/dev/null" };
+    std::vector<std::string> words { "strace", "--quiet=all", "--output=" + log };
     // Only reads of standard input, not those of the dynamic loader: the
     // input file is named for that.
     if (std::string_view(failure.call) == "read")
@@ -64,7 +65,8 @@ bool can_inject_failures()
         int null = open("/dev/null", O_RDWR);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execlp("strace", "strace", "-V", static_cast<char*>(nullptr));
+        // Where ptrace is not allowed strace exists but cannot trace.
+        execlp("strace", "strace", "--output=/dev/null", "true", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -210,8 +212,16 @@ static ChildResult run_once(ChildRun const& run)
         (late ? late_input : stream_writer) = input_pipe[1];
     }
     std::vector<std::string> command;
-    if (run.injected_failure)
-        command = failure_injection(*run.injected_failure);
+    std::string injection_log;
+    if (run.injected_failure) {
+        char path[] = "/tmp/degreeswapper-strace-XXXXXX";
+        int log = mkstemp(path);
+        if (log < 0)
+            fail("mkstemp");
+        close(log);
+        injection_log = path;
+        command = failure_injection(*run.injected_failure, injection_log);
+    }
     command.insert(command.end(), program_command.begin(), program_command.end());
 
     pid_t child = fork();
@@ -265,8 +275,9 @@ static ChildResult run_once(ChildRun const& run)
     if (stream_writer >= 0)
         signal(SIGPIPE, SIG_IGN);
     auto deadline = std::chrono::steady_clock::now() + patience(run.timeout);
+    // Read only once the program has filled the pipe and sleeps, waiting for room.
     if (run.stdout_kind == StdoutKind::slow_nonblocking_pipe)
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        wait_until_asleep_or_ended(child, deadline);
     std::size_t streamed = 0;
     ChildResult result;
     std::string* sinks[2] = { &result.out, &result.err };
@@ -325,10 +336,19 @@ static ChildResult run_once(ChildRun const& run)
         close(input);
     }
 
+    // A program may close its output and still not end.
     int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0) {
-        if (errno != EINTR)
+    for (;;) {
+        pid_t ended = waitpid(child, &wait_status, WNOHANG);
+        if (ended == child)
+            break;
+        if (ended < 0 && errno != EINTR)
             fail("waitpid");
+        if (ended == 0 && std::chrono::steady_clock::now() >= deadline) {
+            result.timed_out = true;
+            kill(child, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (held_input >= 0)
         close(held_input);
@@ -336,6 +356,13 @@ static ChildResult run_once(ChildRun const& run)
     if (output_file >= 0) {
         result.out = content_of(output_file);
         close(output_file);
+    }
+    if (!injection_log.empty()) {
+        std::ifstream log(injection_log);
+        std::stringstream report;
+        report << log.rdbuf();
+        result.failure_injected = report.str().find("(INJECTED)") != std::string::npos;
+        unlink(injection_log.c_str());
     }
     return result;
 }

@@ -26,8 +26,8 @@ enum class StdoutKind {
     closed,      // No descriptor at all.
     limited_file, // A file that cannot grow beyond ChildRun::output_limit bytes, with
                   // SIGXFSZ ignored so a write past it fails; its content becomes ChildResult::out.
-    slow_nonblocking_pipe, // A non-blocking pipe that is read only after a second, so
-                           // that the child's writes meet a full pipe; collected as captured.
+    slow_nonblocking_pipe, // A non-blocking pipe that is read only once the child sleeps,
+                           // its writes having met a full pipe; collected as captured.
     closed_pipe, // A pipe whose reader has gone before the child starts.
 };
 
@@ -54,6 +54,7 @@ struct ChildRun {
 struct ChildResult {
     int status { -1 }; // The exit status, or 128 plus the number of the signal that ended it.
     bool timed_out { false };
+    bool failure_injected { false }; // strace reported failing the call ChildRun::injected_failure names.
     std::string out;
     std::string err;
 };

@@ -97,6 +97,9 @@ TEST_P(Descriptors, EndWithTheirStatusAndASilentStandardError)
         .output_limit = parameter.output_limit,
         .injected_failure = parameter.injected_failure });
     EXPECT_FALSE(result.timed_out);
+    if (parameter.injected_failure) {
+        EXPECT_TRUE(result.failure_injected) << "strace did not fail the " << parameter.injected_failure->call;
+    }
     EXPECT_EQ(result.status, parameter.status);
     EXPECT_EQ(result.err, "");
     auto kind = parameter.stdout_kind;
