@@ -174,7 +174,7 @@ struct SpanCase {
 };
 
 std::vector<SpanCase> const span_cases = {
-    { "0.", '0', 1'000'000'500, "1e1000000000", Outcome::number, 0 },    // 10^-500
+    { "0.", '0', 1'000'000'500, "1e1000000000", Outcome::number, 0 },    // 10^-501
     { "1", '0', 1'000'000'500, "e-1000000000", Outcome::too_large, 0 },  // 10^500
     { "0.", '0', 1'000'000'500, "1e1000000600", Outcome::number, 1e99 }, // 10^99
 };
