@@ -49,22 +49,14 @@ static StandardOutput find_standard_output()
 static StandardOutput standard_output = find_standard_output();
 
 // What standard input is, found out once and for all.
-enum class InputKind {
-    console, // Typed, a line at a time.
-    pipe,    // A writer's zero-byte write reads as zero bytes, not as the end.
-    other,   // A file or a device: zero bytes read is the end.
-};
-
-static InputKind find_input_kind()
+// Tells whether standard input is a console, once and for all.
+static bool find_console_input()
 {
-    HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    if (GetConsoleMode(handle, &mode))
-        return InputKind::console;
-    return GetFileType(handle) == FILE_TYPE_PIPE ? InputKind::pipe : InputKind::other;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
-static InputKind const input_kind = find_input_kind();
+static bool const console_input = find_console_input();
 
 /* ====================================== UTF-8 ======================================= */
 
@@ -143,27 +135,26 @@ static bool write_console(StandardOutput& output, std::string_view bytes)
 /* ================================== Input, output =================================== */
 
 // A closed pipe (ERROR_BROKEN_PIPE) and every other failure end input like
-// the end of a file does. At a console in its usual line mode, ReadFile
-// returns one typed line with its CR LF; a line that starts with Ctrl-Z,
-// Windows' end of input from the keyboard, comes back empty from Windows
-// and as typed from Wine, and ends input either way. A console is read in
-// blocks of the size it is written in, for the same old consoles.
+// the end of a file does, and so does a read of nothing, as in the C
+// runtime: Wine reports a closed pipe that way, and a writer's zero-byte
+// write cannot be told from it there. At a console in its usual line mode,
+// ReadFile returns one typed line with its CR LF; a line that starts with
+// Ctrl-Z, Windows' end of input from the keyboard, comes back empty from
+// Windows and as typed from Wine, and ends input either way. A console is
+// read in blocks of the size it is written in, for the same old consoles.
 std::size_t read_standard_input(std::span<char> buffer)
 {
-    std::size_t const limit = input_kind == InputKind::console ? console_block_size : largest_transfer;
+    std::size_t const limit = console_input ? console_block_size : largest_transfer;
     auto size = static_cast<DWORD>(buffer.size() < limit ? buffer.size() : limit);
-    for (;;) {
-        DWORD length = 0;
-        // A message-mode pipe reports a message longer than the buffer as
-        // an error, with the buffer filled: the rest comes with the next read.
-        if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer.data(), size, &length, nullptr)
-            && GetLastError() != ERROR_MORE_DATA)
-            return 0;
-        if (input_kind == InputKind::console && length > 0 && buffer[0] == control_z)
-            return 0;
-        if (length > 0 || input_kind != InputKind::pipe)
-            return length;
-    }
+    DWORD length = 0;
+    // A message-mode pipe reports a message longer than the buffer as an
+    // error, with the buffer filled: the rest comes with the next read.
+    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer.data(), size, &length, nullptr)
+        && GetLastError() != ERROR_MORE_DATA)
+        return 0;
+    if (console_input && length > 0 && buffer[0] == control_z)
+        return 0;
+    return length;
 }
 
 // Windows raises no signal for a closed pipe or a full disk: WriteFile fails

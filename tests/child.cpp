@@ -112,6 +112,19 @@ static int file_holding(std::string const& bytes)
     return descriptor;
 }
 
+// The read end of a pipe that holds `bytes`, no more than its buffer takes,
+// and whose write end is closed.
+static int pipe_holding(std::string const& bytes)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        fail("pipe2");
+    if (write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        fail("write");
+    close(ends[1]);
+    return ends[0];
+}
+
 // The whole content of a file, read from its start.
 static std::string content_of(int descriptor)
 {
@@ -190,7 +203,9 @@ static ChildResult run_once(ChildRun const& run)
         close(out_pipe[0]);
         out_pipe[0] = -1;
     }
-    int input = run.stdin_kind == StdinKind::bytes ? file_holding(run.input) : -1;
+    int input = run.stdin_kind == StdinKind::bytes ? file_holding(run.input)
+        : run.stdin_kind == StdinKind::pipe        ? pipe_holding(run.input)
+                                                   : -1;
     int output_file = -1;
     if (run.stdout_kind == StdoutKind::limited_file) {
         output_file = memfd_create("output", MFD_CLOEXEC);

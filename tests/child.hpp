@@ -10,6 +10,7 @@
 // How the child's standard input is connected.
 enum class StdinKind {
     bytes,     // A file holding ChildRun::input.
+    pipe,      // A pipe holding ChildRun::input, whose writer has gone: the input ends there.
     closed,    // No descriptor at all.
     directory, // A descriptor that cannot be read.
     late_nonblocking_pipe, // A non-blocking pipe that gets ChildRun::input only once the child,
