@@ -40,12 +40,9 @@ endforeach()
 # ---- Packages (cpack -G DEB, cpack -G RPM) ------------------------------------
 set(DEGREESWAPPER_MAINTAINER "Degreeswapper developers <degreeswapper@example.org>"
     CACHE STRING "Maintainer named in the Debian package, packager in the RPM package")
-set(CPACK_PACKAGE_NAME degreeswapper)
-set(CPACK_PACKAGE_VENDOR "Degreeswapper developers")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${DEGREESWAPPER_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/description.txt)
 set(CPACK_GENERATOR DEB)
-set(CPACK_STRIP_FILES ON)
 # Debian's synopsis starts in lower case, RPM's summary in upper case.
 string(SUBSTRING "${PROJECT_DESCRIPTION}" 0 1 initial)
 string(SUBSTRING "${PROJECT_DESCRIPTION}" 1 -1 rest)
@@ -79,12 +76,8 @@ string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
     "%define clamp_mtime_to_source_date_epoch 1"
     "%define _buildhost reproducible"
     "%define _build_id_links none")
-# The same bytes from every build of one commit: timestamps from the last
-# commit when SOURCE_DATE_EPOCH is unset, permissions whatever the umask.
-# Each package gets its own files on the way (the lintian overrides, the
-# licence where RPM puts it).
-set(CPACK_DEGREESWAPPER_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_project_config.cmake)
+# Permissions whatever the umask; each package gets its own files on the
+# way (the lintian overrides, the licence where RPM puts it).
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack_pre_build.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack_post_build.cmake)
 include(CPack)

@@ -23,15 +23,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
 install(FILES ${PROJECT_BINARY_DIR}/degreeswapper.txt DESTINATION .)
 
 # ---- Zip (cpack -G ZIP) --------------------------------------------------------
-set(CPACK_PACKAGE_NAME degreeswapper)
-set(CPACK_PACKAGE_VENDOR "Degreeswapper developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
-set(CPACK_STRIP_FILES ON)
-# The same bytes from every build of one commit, as for the Debian package:
-# SOURCE_DATE_EPOCH, or the last commit's time, for every entry's time.
-set(CPACK_DEGREESWAPPER_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_project_config.cmake)
+# Every entry's time and folder mode set whatever the build's time and umask.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/windows_pre_build.cmake)
 include(CPack)

@@ -29,34 +29,25 @@ constexpr char control_z = 0x1A;
 
 /* ================================= Standard handles ================================= */
 
+// Tells whether `handle` is a console: GetConsoleMode works on no other kind.
+static bool is_console(HANDLE handle)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
 // Standard output, and what has been found out about it once and for all.
 struct StandardOutput {
     HANDLE handle;
-    bool console; // A console: GetConsoleMode works on no other kind of handle.
+    bool console;
     // The first bytes of a UTF-8 sequence whose last bytes are still to come.
     char unfinished[longest_unfinished_sequence];
     std::size_t unfinished_length;
 };
 
-// Looks at standard output as the program starts.
-static StandardOutput find_standard_output()
-{
-    HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    return { handle, GetConsoleMode(handle, &mode) != 0, {}, 0 };
-}
+static StandardOutput standard_output { GetStdHandle(STD_OUTPUT_HANDLE), is_console(GetStdHandle(STD_OUTPUT_HANDLE)), {}, 0 };
 
-static StandardOutput standard_output = find_standard_output();
-
-// What standard input is, found out once and for all.
-// Tells whether standard input is a console, once and for all.
-static bool find_console_input()
-{
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
-}
-
-static bool const console_input = find_console_input();
+static bool const console_input = is_console(GetStdHandle(STD_INPUT_HANDLE));
 
 /* ====================================== UTF-8 ======================================= */
 
