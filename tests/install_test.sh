@@ -5,7 +5,8 @@
 # Runs a short session with each installed program, and checks that each
 # way installs its own files, that the menu entry, its icon and the
 # AppStream metadata land where desktops look, and that the documents name
-# one version and one release date.
+# one version and one release date. Last, it uninstalls what cmake --install
+# put in, which must leave the prefix as it was and the packages' files alone.
 # Usage: install_test.sh BUILD_DIR CASE (CASE without .in/.out)
 set -euo pipefail
 build=$1
@@ -59,9 +60,19 @@ check_files() { # WHAT PREFIX FILE... [-- FILE...]
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
+# The prefix already holds another program's files and an empty folder that
+# the install also uses: the uninstall must leave both as they were.
+mkdir -p "$work/prefix/bin" "$work/prefix/share/applications" "$work/prefix/share/metainfo"
+echo other >"$work/prefix/bin/other"
+echo other >"$work/prefix/share/applications/other.desktop"
+# A folder's size is left out: some file systems keep one grown by an entry since removed.
+listing() { (cd "$1" && find . -type d -printf '%y %m %p\n' -o -printf '%y %m %s %p\n' | LC_ALL=C sort); }
+prefix_before=$(listing "$work/prefix")
+
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 check_files "cmake --install" "$work/prefix" bin/degreeswapper share/man/man1/degreeswapper.1.gz \
-    share/doc/degreeswapper/copyright share/doc/degreeswapper/changelog.gz
+    share/doc/degreeswapper/copyright share/doc/degreeswapper/changelog.gz \
+    share/degreeswapper/uninstall.cmake share/degreeswapper/install_manifest.txt
 check_session "$work/prefix/bin/degreeswapper"
 check_desktop_files "$work/prefix"
 
@@ -90,7 +101,7 @@ done
 dpkg-deb -x "$package" "$work/root"
 check_files "the Debian package" "$work/root/usr" bin/degreeswapper share/man/man1/degreeswapper.1.gz \
     share/doc/degreeswapper/copyright share/doc/degreeswapper/changelog.gz share/lintian/overrides/degreeswapper \
-    -- share/licenses
+    -- share/licenses share/degreeswapper
 check_session "$work/root/usr/bin/degreeswapper"
 check_desktop_files "$work/root/usr"
 
@@ -114,6 +125,24 @@ if ! report=$(rpm --root "$work/rpm-root" --dbpath /var/lib/rpm --nodeps --noscr
     exit 1
 fi
 check_files "the RPM package" "$work/rpm-root/usr" bin/degreeswapper share/man/man1/degreeswapper.1.gz \
-    share/licenses/degreeswapper/LICENSE -- share/doc share/lintian
+    share/licenses/degreeswapper/LICENSE -- share/doc share/lintian share/degreeswapper
 check_session "$work/rpm-root/usr/bin/degreeswapper"
 check_desktop_files "$work/rpm-root/usr"
+
+# The uninstall, after cpack has rewritten the build's own install manifest
+# with the packages' paths: the prefix is again exactly as it was, and the
+# packages' files, which stand for another installation, are all still there.
+packages_before=$(listing "$work/root"; listing "$work/rpm-root")
+cmake -P "$work/prefix/share/degreeswapper/uninstall.cmake" >/dev/null
+if [ "$(listing "$work/prefix")" != "$prefix_before" ]; then
+    echo "the uninstall did not leave the prefix as it was before the install:"
+    diff <(echo "$prefix_before") <(listing "$work/prefix") || true
+    exit 1
+fi
+[ "$(listing "$work/root"; listing "$work/rpm-root")" = "$packages_before" ] ||
+    { echo "the uninstall touched files outside its prefix"; exit 1; }
+
+# A prefix that the install made, as ~/.local on a new account, goes too.
+cmake --install "$build" --prefix "$work/new/prefix" >/dev/null
+cmake -P "$work/new/prefix/share/degreeswapper/uninstall.cmake" >/dev/null
+[ -z "$(ls -A "$work/new")" ] || { echo "the uninstall left $(cd "$work/new" && find . -mindepth 1 | head -3) behind"; exit 1; }
