@@ -1,31 +1,51 @@
 # SPDX-License-Identifier: MIT
 # The Windows program's zip, made by `cpack -G ZIP` in a tree configured
-# with cmake/x86_64-w64-mingw32.cmake: one folder holding degreeswapper.exe,
-# the licence, the README and the manual, each text a .txt file that
-# Notepad opens, in UTF-8 with Unix line ends as the sources have them.
+# with cmake/x86_64-w64-mingw32.cmake: one folder holding degreeswapper.exe
+# and, for the person who unpacks it, the README written for Windows, the
+# manual rendered for Windows, the licence and the third-party notices,
+# each a .txt file in UTF-8 with CR LF line ends, as any Notepad shows them.
+
+# ---- README and licence ---------------------------------------------------------
+configure_file(packaging/windows_readme.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
 # ---- Manual as plain text ------------------------------------------------------
-# grotty's old-style output with every kind of overstriking turned off:
-# letters only, no backspaces or escape sequences for bold and underline.
+# From the configured man page, with its Windows text (see the script).
 find_program(GROFF groff REQUIRED)
 add_custom_command(OUTPUT degreeswapper.txt
-    COMMAND sh -c "\"$0\" -man -Tutf8 -P-c -P-b -P-o -P-u \"$1\" >\"$2\""
-        ${GROFF} ${documents}/degreeswapper.1 degreeswapper.txt
-    DEPENDS ${documents}/degreeswapper.1
+    COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DINPUT=${documents}/degreeswapper.1
+        -DOUTPUT=degreeswapper.txt -P ${PROJECT_SOURCE_DIR}/packaging/windows_manual.cmake
+    DEPENDS ${documents}/degreeswapper.1 ${PROJECT_SOURCE_DIR}/packaging/windows_manual.cmake
     VERBATIM)
 add_custom_target(manual ALL DEPENDS ${PROJECT_BINARY_DIR}/degreeswapper.txt)
+
+# ---- Third-party notices ---------------------------------------------------------
+# The linker's map names the libraries it took parts of; the notices come
+# from their Debian packages (see the script).
+target_link_options(degreeswapper PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/degreeswapper.map)
+add_custom_command(OUTPUT NOTICES.txt
+    COMMAND ${CMAKE_COMMAND} -DMAP=degreeswapper.map -DOUTPUT=NOTICES.txt
+        -P ${PROJECT_SOURCE_DIR}/packaging/windows_notices.cmake
+    DEPENDS degreeswapper ${PROJECT_SOURCE_DIR}/packaging/windows_notices.cmake
+    VERBATIM)
+add_custom_target(notices ALL DEPENDS ${PROJECT_BINARY_DIR}/NOTICES.txt)
 
 # ---- Install -------------------------------------------------------------------
 # Everything in one folder: a Windows program is run from where it was unpacked.
 install(TARGETS degreeswapper RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
-install(FILES ${PROJECT_BINARY_DIR}/degreeswapper.txt DESTINATION .)
+install(FILES
+    ${PROJECT_BINARY_DIR}/README.txt
+    ${PROJECT_BINARY_DIR}/degreeswapper.txt
+    ${PROJECT_BINARY_DIR}/LICENSE.txt
+    ${PROJECT_BINARY_DIR}/NOTICES.txt
+    DESTINATION .)
 
 # ---- Zip (cpack -G ZIP) --------------------------------------------------------
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
-# Every entry's time and folder mode set whatever the build's time and umask.
+# Every entry's time and folder mode set whatever the build's time and umask,
+# and the zip made again with nothing of the builder's user or timezone.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/windows_pre_build.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/windows_post_build.cmake)
 include(CPack)

@@ -29,23 +29,40 @@ constexpr char control_z = 0x1A;
 
 /* ================================= Standard handles ================================= */
 
-// Tells whether `handle` is a console: GetConsoleMode works on no other kind.
+// Tells whether `handle`, open for reading, is a console: GetConsoleMode
+// works on no other kind.
 static bool is_console(HANDLE handle)
 {
     DWORD mode = 0;
     return GetConsoleMode(handle, &mode) != 0;
 }
 
-// Standard output, and what has been found out about it once and for all.
+// What standard output is. A console may be open for writing alone, as
+// CreateFile("CONOUT$", GENERIC_WRITE) opens it, where GetConsoleMode
+// fails: it shows only as a character device, as the NUL device and a
+// serial port do. The first write tells them apart, since WriteConsoleW
+// works on a console alone.
+enum class OutputKind {
+    bytes,
+    console,
+    character_device,
+};
+
+// Standard output, and what has been found out about it.
 struct StandardOutput {
     HANDLE handle;
-    bool console;
+    OutputKind kind;
     // The first bytes of a UTF-8 sequence whose last bytes are still to come.
     char unfinished[longest_unfinished_sequence];
     std::size_t unfinished_length;
 };
 
-static StandardOutput standard_output { GetStdHandle(STD_OUTPUT_HANDLE), is_console(GetStdHandle(STD_OUTPUT_HANDLE)), {}, 0 };
+static OutputKind output_kind(HANDLE handle)
+{
+    return GetFileType(handle) == FILE_TYPE_CHAR ? OutputKind::character_device : OutputKind::bytes;
+}
+
+static StandardOutput standard_output { GetStdHandle(STD_OUTPUT_HANDLE), output_kind(GetStdHandle(STD_OUTPUT_HANDLE)), {}, 0 };
 
 static bool const console_input = is_console(GetStdHandle(STD_INPUT_HANDLE));
 
@@ -89,6 +106,8 @@ static bool write_bytes(HANDLE handle, std::string_view bytes)
 
 // Writes UTF-8 text to the console as UTF-16. A sequence cut by the end of
 // `bytes` waits in `output` for the rest of it, which the next write brings.
+// A character device that the first write finds is no console gets its
+// bytes unchanged, from then on.
 static bool write_console(StandardOutput& output, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -115,8 +134,14 @@ static bool write_console(StandardOutput& output, std::string_view bytes)
         for (DWORD done = 0; done < static_cast<DWORD>(text_length);) {
             DWORD written = 0;
             if (!WriteConsoleW(output.handle, text + done, static_cast<DWORD>(text_length) - done, &written, nullptr)
-                || written == 0)
-                return false;
+                || written == 0) {
+                if (output.kind == OutputKind::console)
+                    return false;
+                output.kind = OutputKind::bytes;
+                output.unfinished_length = 0;
+                return write_bytes(output.handle, std::string_view(block, length)) && write_bytes(output.handle, bytes);
+            }
+            output.kind = OutputKind::console;
             done += written;
         }
     }
@@ -152,7 +177,7 @@ std::size_t read_standard_input(std::span<char> buffer)
 // and the program ends with status 1, showing nothing anywhere.
 bool write_standard_output(std::string_view bytes)
 {
-    if (standard_output.console)
+    if (standard_output.kind != OutputKind::bytes)
         return write_console(standard_output, bytes);
     return write_bytes(standard_output.handle, bytes);
 }

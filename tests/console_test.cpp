@@ -5,9 +5,11 @@
 // prompt must be on it before its answer is typed, the result must show
 // the degree sign as one sign whatever the console's code page (Wine's is
 // 437 here), Ctrl-Z then Enter must end input with status 1, and Ctrl-C
-// must end the program.
+// must end the program. With a launcher (tests/handles_test.cpp), the
+// program also runs with the console open for writing alone as its
+// output, where the degree sign must show as one sign too.
 //
-// Usage: console_test RUNNER... PROGRAM, for instance
+// Usage: console_test [--launcher=LAUNCHER] RUNNER... PROGRAM, for instance
 //   console_test /usr/bin/env WINEPREFIX=build-windows/wine-prefix
 //       WINEDEBUG=-all /usr/lib/wine/wine64 build-windows/degreeswapper.exe
 // (on one line).
@@ -398,6 +400,25 @@ bool degree_sign_cut_by_a_full_buffer(char** command)
     return true;
 }
 
+// The program started by the launcher with the console, opened for writing
+// alone, as its output: GetConsoleMode fails on such a handle, but the
+// console must still get the text as UTF-16.
+bool write_only_console(char** command)
+{
+    Console console(command);
+    if (!console.wait_for({ menu_end }))
+        return failure(console, "the menu did not show");
+    if (!console.type("a 98.6 n\r"))
+        return failure(console, "the console never took the keyboard");
+    auto status = console.status();
+    if (!status || *status != 0)
+        return failure(console, "the session did not end with status 0");
+    if (!console.wait_for({ "98.6° Fahrenheit is the same as 37.00° Celsius", "Thanks for using Degreeswapper!" }))
+        return failure(console, "the result did not show with its degree signs");
+    std::printf("passed: degree signs on a console open for writing alone\n");
+    return true;
+}
+
 bool interrupted(char** command)
 {
     Console console(command);
@@ -418,12 +439,26 @@ bool interrupted(char** command)
 
 int main(int argc, char** argv)
 {
+    std::string_view const launcher_option = "--launcher=";
+    char* launcher = nullptr;
+    if (argc > 1 && std::string_view(argv[1]).starts_with(launcher_option)) {
+        launcher = argv[1] + launcher_option.size();
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s RUNNER... PROGRAM\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--launcher=LAUNCHER] RUNNER... PROGRAM\n", argv[0]);
         return 2;
     }
     bool passed = conversion_then_end_of_input(argv + 1);
     passed = degree_sign_cut_by_a_full_buffer(argv + 1) && passed;
     passed = interrupted(argv + 1) && passed;
+    if (launcher) {
+        // The runner, the launcher and its option, then the program.
+        std::vector<char*> command(argv + 1, argv + argc - 1);
+        char write_only_option[] = "--write-only-console";
+        command.insert(command.end(), { launcher, write_only_option, argv[argc - 1], nullptr });
+        passed = write_only_console(command.data()) && passed;
+    }
     return passed ? 0 : 1;
 }

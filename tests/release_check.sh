@@ -4,34 +4,52 @@
 # last commit: lintian at its most pedantic and rpmlint with no error and no
 # warning (but the RPM's missing signature), hardening-check's yes for PIE,
 # stack protector, RELRO and immediate binding, the Windows program's
-# hardening and system DLLs only, and the same bytes from two builds in
-# different folders under different umasks, with no SOURCE_DATE_EPOCH set.
+# hardening and system DLLs only, the zip's texts (the README and the
+# manual with CR LF line ends and at most 80 columns, the licence and the
+# third-party notices not empty), and the same bytes from two builds in
+# different folders, under different umasks, timezones and (when run as
+# root) user ids, with no SOURCE_DATE_EPOCH set.
 # Uncommitted changes are not checked: commit first.
-# Needs lintian, devscripts, rpm, rpmlint, unzip and mingw-w64:
-# tests/install_packages.sh lintian devscripts rpm rpmlint unzip g++-mingw-w64-x86-64
+# Needs lintian, devscripts, rpm, rpmlint, unzip, zip and mingw-w64:
+# tests/install_packages.sh lintian devscripts rpm rpmlint unzip zip g++-mingw-w64-x86-64
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 commit=$(git -C "$source" rev-parse HEAD)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-build_packages() { # FOLDER UMASK
-    (
-        umask "$2"
-        git clone -q --no-checkout "$source" "$1"
-        cd "$1"
-        git checkout -q "$commit"
-        env -u SOURCE_DATE_EPOCH cmake -S . -B build >/dev/null
+# The user the second build runs as: a user id of no account, when this
+# runs as root, so that nothing in the packages may come from the builder's.
+second_user=$EUID
+if ((EUID == 0)); then
+    second_user=65534
+fi
+
+build_packages() { # FOLDER UMASK TIMEZONE USER_ID
+    (umask "$2" && git clone -q --no-checkout "$source" "$1" && cd "$1" && git checkout -q "$commit")
+    as_user=()
+    if (($4 != EUID)); then
+        chown -R "$4:$4" "$1"
+        as_user=(setpriv --reuid="$4" --regid="$4" --clear-groups)
+    fi
+    "${as_user[@]}" env -u SOURCE_DATE_EPOCH HOME="$1" TZ="$3" bash -c '
+        set -euo pipefail
+        umask "$1"
+        cd "$2"
+        cmake -S . -B build >/dev/null
         cmake --build build -j2 >/dev/null
-        (cd build && env -u SOURCE_DATE_EPOCH cpack -G 'DEB;RPM' >/dev/null)
-        env -u SOURCE_DATE_EPOCH cmake -S . -B build-windows --toolchain cmake/x86_64-w64-mingw32.cmake >/dev/null
+        (cd build && cpack -G "DEB;RPM" >/dev/null)
+        cmake -S . -B build-windows --toolchain cmake/x86_64-w64-mingw32.cmake >/dev/null
         cmake --build build-windows -j2 >/dev/null
-        cd build-windows && env -u SOURCE_DATE_EPOCH cpack -G ZIP >/dev/null
-    )
+        cd build-windows && cpack -G ZIP >/dev/null' build "$2" "$1"
 }
 
-build_packages "$work/first" 022
-build_packages "$work/a/second/folder" 077
+# The second build's user must reach its folder.
+chmod 711 "$work"
+mkdir -p "$work/a/second"
+chmod 755 "$work/a" "$work/a/second"
+build_packages "$work/first" 022 Pacific/Kiritimati "$EUID"
+build_packages "$work/a/second/folder" 077 America/Adak "$second_user"
 package=$(echo "$work"/first/build/degreeswapper_*.deb)
 rpm_package=$(echo "$work"/first/build/degreeswapper-*.rpm)
 zip_package=$(echo "$work"/first/build-windows/degreeswapper-*-win64.zip)
@@ -65,6 +83,24 @@ done
 (mkdir "$work/zip-root" && cd "$work/zip-root" && unzip -q "$zip_package")
 "$source"/tests/windows_executable_check.sh "$work"/zip-root/*/degreeswapper.exe
 
+# The texts that Windows users read, in Notepad or any other editor.
+zip_folder=$(echo "$work"/zip-root/*)
+for text in README.txt degreeswapper.txt LICENSE.txt NOTICES.txt; do
+    [ -s "$zip_folder/$text" ] || { echo "the zip's $text is missing or empty"; exit 1; }
+    lines=$(tr -cd '\n' <"$zip_folder/$text" | wc -c)
+    crlf_lines=$(grep -c $'\r$' "$zip_folder/$text" || true)
+    if [ "$(tail -c 2 "$zip_folder/$text" | od -An -tx1 | tr -d ' ')" != 0d0a ] || [ "$lines" -ne "$crlf_lines" ]; then
+        echo "the zip's $text has a line that does not end with CR LF"
+        exit 1
+    fi
+done
+# wc -L counts a character's columns, a tab's up to the next multiple of 8.
+for text in README.txt degreeswapper.txt; do
+    width=$(LC_ALL=C.UTF-8 wc -L <"$zip_folder/$text")
+    ((width <= 80)) || { echo "the zip's $text has a line $width columns wide, more than 80"; exit 1; }
+done
+echo "the zip's README.txt and degreeswapper.txt: CR LF, at most 80 columns; LICENSE.txt and NOTICES.txt: CR LF, not empty"
+
 for first in "$package" "$rpm_package" "$zip_package"; do
     second=$work/a/second/folder/${first#"$work"/first/}
     if ! cmp "$first" "$second"; then
@@ -76,5 +112,5 @@ for first in "$package" "$rpm_package" "$zip_package"; do
         esac
         exit 1
     fi
-    echo "two builds of $commit (umask 022 and 077, different folders) give the same $(stat -c %s "$first") bytes of $(basename "$first")"
+    echo "two builds of $commit (umask 022 and 077, TZ Pacific/Kiritimati and America/Adak, users $EUID and $second_user, different folders) give the same $(stat -c %s "$first") bytes of $(basename "$first")"
 done

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Checks the Windows program's hardening and dependencies from its PE
 # headers: ASLR with high entropy (with the relocations it needs), DEP,
-# the stack protector, and no imported DLL beyond those Windows ships.
+# the stack protector, no imported DLL beyond those Windows ships, and a
+# minimum Windows version no older than its imports need.
 # Works on the build tree's program and on the stripped one in the zip.
 #
 # Usage: tests/windows_executable_check.sh EXE
@@ -47,6 +48,37 @@ for dll in $dlls; do
     esac
 done
 
+# The oldest Windows the headers admit must have every function imported:
+# each function here is the newest of its kind that the toolchain's
+# runtimes may import, with the Windows version that brought it (5.2 is
+# the first 64-bit Windows, and the linker's default).
+imported=$(printf '%s\n' "$headers" | awk '
+    /^[ \t]*DLL Name: / { inside = 1; next }
+    inside && NF == 0 { inside = 0 }
+    inside && $1 ~ /^[0-9a-f]+$/ && NF >= 3 { print $NF }')
+needed=5.2
+needed_by="no import"
+for function_version in GetTickCount64:6.0 InitializeConditionVariable:6.0 SleepConditionVariableCS:6.0 \
+    WakeConditionVariable:6.0 WakeAllConditionVariable:6.0 InitializeSRWLock:6.0 AcquireSRWLockExclusive:6.0 \
+    InitOnceExecuteOnce:6.0 GetSystemTimePreciseAsFileTime:6.2; do
+    function=${function_version%:*}
+    version=${function_version#*:}
+    if printf '%s\n' "$imported" | grep -qx "$function" && [ "${version%.*}${version#*.}" -gt "${needed%.*}${needed#*.}" ]; then
+        needed=$version
+        needed_by=$function
+    fi
+done
+for field in OSystem Subsystem; do
+    [ "$field" = OSystem ] && named="operating system" || named=subsystem
+    major=$(printf '%s\n' "$headers" | awk -v name="Major${field}Version" '$1 == name { print $2 }')
+    minor=$(printf '%s\n' "$headers" | awk -v name="Minor${field}Version" '$1 == name { print $2 }')
+    if [ -z "$major" ] || [ -z "$minor" ]; then
+        fail "no Major${field}Version or Minor${field}Version in the headers"
+    elif [ "$major" -lt "${needed%.*}" ] || { [ "$major" -eq "${needed%.*}" ] && [ "$minor" -lt "${needed#*.}" ]; }; then
+        fail "its $named version is $major.$minor, but it imports $needed_by, which needs Windows $needed"
+    fi
+done
+
 # With symbols, some function must call the stack protector's handler;
 # stripped, libssp's handler shows only by its message, which is linked
 # in only when something refers to it.
@@ -56,5 +88,5 @@ elif ! grep -aq 'stack smashing detected' "$exe"; then
     fail "the stack protector is not linked in"
 fi
 
-[ "$failures" -eq 0 ] && echo "$exe: hardened, and imports only $(echo $dlls)"
+[ "$failures" -eq 0 ] && echo "$exe: hardened, imports only $(echo $dlls), for Windows $needed or later ($needed_by needs it)"
 [ "$failures" -eq 0 ]

@@ -1,0 +1,20 @@
+# SPDX-License-Identifier: MIT
+# Run by cpack on the finished zip. Its entries, as cpack writes them, hold
+# the builder's user and group ids and the time of day in the builder's
+# timezone, and come in the order the file system lists them: the zip is
+# made again here with Info-ZIP's zip, its entries in a fixed order, with
+# no user, group or extra time fields (-X), and their times read in UTC.
+find_program(ZIP zip)
+if(NOT ZIP)
+    message(FATAL_ERROR "cpack -G ZIP needs zip, from Debian's zip package")
+endif()
+get_filename_component(staging_parent "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY)
+get_filename_component(folder "${CPACK_TEMPORARY_DIRECTORY}" NAME)
+file(GLOB_RECURSE entries RELATIVE "${staging_parent}" "${CPACK_TEMPORARY_DIRECTORY}/*")
+list(SORT entries)
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    file(REMOVE "${package}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC0 ${ZIP} --quiet -X -D "${package}" ${entries}
+        WORKING_DIRECTORY "${staging_parent}"
+        COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
