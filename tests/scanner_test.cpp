@@ -407,7 +407,7 @@ private:
 };
 
 // Texts of every form, and many short ones for the one exact operation,
-// where a fault that rounds twice shows in about one number in 4,500.
+// where a fault that rounds twice shows in about one number in 8,000.
 struct RandomRun {
     char const* name;
     std::string (NumberMaker::*make)();
