@@ -9,6 +9,7 @@
 #include "system.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -268,6 +269,10 @@ private:
 };
 
 /* ==================================== Conversion ==================================== */
+
+// The results written depend on each step of a formula being rounded to
+// double, as on x86-64; the build picks the flags that make it so.
+static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1, "each double operation must be rounded to double");
 
 struct Temperatures {
     double Far { 0.0 };

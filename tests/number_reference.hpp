@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What reading a number gave when the program kept the whole text: the
-// grammar taken byte by byte into a string, which std::from_chars converts
-// at once. Slow and unbounded, and therefore plainly right: the scanner is
-// checked against it.
+// grammar taken byte by byte into a string, which std::from_chars (or
+// strtod) converts at once. Slow and unbounded, and therefore plainly
+// right: the scanner is checked against it.
 
 #pragma once
 
@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -55,6 +57,26 @@ inline bool reference_magnitude_at_least_one(std::string_view text)
     return order + (negative_exponent ? -exponent : exponent) > 0;
 }
 
+// std::from_chars, but on 32-bit x86, where libstdc++ is built for the x87
+// unit and its from_chars rounds some products twice, the C library's
+// strtod, which glibc rounds correctly from every digit (mingw-w64's does not).
+inline std::from_chars_result reference_from_chars(char const* begin, char const* end, double& value)
+{
+#if defined(__i386__)
+    std::string const text(begin, end);
+    char* stop = nullptr;
+    double const converted = std::strtod(text.c_str(), &stop);
+    std::from_chars_result result { begin + (stop - text.c_str()), std::errc {} };
+    if (std::isinf(converted))
+        result.ec = std::errc::result_out_of_range;
+    else
+        value = converted;
+    return result;
+#else
+    return std::from_chars(begin, end, value);
+#endif
+}
+
 // Reads the number at the front of `input` the way the whole-text reader did.
 inline ReferenceNumber reference_number(std::string_view input)
 {
@@ -81,7 +103,7 @@ inline ReferenceNumber reference_number(std::string_view input)
     std::string_view number = text;
     if (number.front() == '+')
         number.remove_prefix(1);
-    auto converted = std::from_chars(number.data(), number.data() + number.size(), reference.value);
+    auto converted = reference_from_chars(number.data(), number.data() + number.size(), reference.value);
     if (converted.ec == std::errc {} && converted.ptr == number.data() + number.size()) {
         reference.outcome = NumberScanner::Outcome::number;
     } else if (converted.ec == std::errc::result_out_of_range && reference_magnitude_at_least_one(number)) {

@@ -100,6 +100,12 @@ std::vector<Case> const cases = {
     { "1000005e-23", Outcome::number, 1000005e-23, "" },
     { "18446744073709551648", Outcome::number, 18446744073709551648.0, "" },
     { "9941.000000000001", Outcome::number, 9941.000000000001, "" },
+    // Quotients and a product that x87 arithmetic rounds twice, to 64 bits and then to 53, one bit off.
+    { "344.939449867994", Outcome::number, 0x1.58f07fc95b441p+8, "" },
+    { "87.12091634271939", Outcome::number, 0x1.5c7bd17e66207p+6, "" },
+    { "-0.4059331039190682", Outcome::number, -0x1.9faced76c8e01p-2, "" },
+    { "8131011722683111e-19", Outcome::number, 0x1.aa4c978bbd0a3p-11, "" },
+    { "90096003.483e22", Outcome::number, 0x1.6be5158d487b9p+99, "" },
     { "1-2", Outcome::number, 1, "-2" },
     { "3e+-4", Outcome::incomplete, 0, "-4" },
     { "-", Outcome::incomplete, 0, "" },
@@ -229,6 +235,29 @@ public:
         default:
             return with_exponent(plain_digits(1 + below(20)), below(2) ? -(std::int64_t)below(330) : (std::int64_t)below(330));
         }
+    }
+
+    // Up to 19 significant digits, most often an integer of up to 2^53,
+    // times a power of ten from 10^-22 to 10^22 and a little beyond: the
+    // whole range of the one exact operation, and its edges.
+    std::string one_exact_operation()
+    {
+        std::string digits = below(2)
+            ? std::to_string(std::uniform_int_distribution<std::uint64_t>(1, exact_integer_limit)(m_random))
+            : std::to_string(1 + below(9)) + plain_digits(below(19));
+        auto scale = static_cast<std::int64_t>(below(51)) - 25;
+        std::string sign = below(4) == 0 ? "-" : "";
+        if (below(2)) {
+            std::size_t point = below(digits.size() + 1);
+            std::int64_t exponent = scale + static_cast<std::int64_t>(digits.size() - point);
+            return with_exponent(sign + digits.substr(0, point) + "." + digits.substr(point), exponent);
+        }
+        auto size = static_cast<std::int64_t>(digits.size());
+        if (scale >= 0)
+            return sign + digits + repeated('0', static_cast<std::size_t>(scale));
+        if (-scale < size)
+            return sign + digits.insert(static_cast<std::size_t>(size + scale), ".");
+        return sign + "0." + repeated('0', static_cast<std::size_t>(-scale - size)) + digits;
     }
 
 private:
@@ -377,26 +406,41 @@ private:
     std::mt19937_64 m_random;
 };
 
+// Texts of every form, and many short ones for the one exact operation,
+// where a fault that rounds twice shows in about one number in 8,000.
+struct RandomRun {
+    char const* name;
+    std::string (NumberMaker::*make)();
+    int rounds;
+};
+
+RandomRun const random_runs[] = {
+    { "any form", &NumberMaker::make, 4000 },
+    { "one exact operation", &NumberMaker::one_exact_operation, 100000 },
+};
+
 TEST(NumberScanner, RandomNumbersMatchTheWholeTextBitForBit)
 {
-    NumberMaker maker(8);
-    std::mt19937 pieces(88);
-    for (int round = 0; round < 4000; ++round) {
-        std::string text = maker.make() + " ";
-        std::vector<std::size_t> piece_ends;
-        for (std::size_t end = 0; end < text.size();) {
-            end = std::min(text.size(), end + 1 + pieces() % (pieces() % 2 ? 7 : 2000));
-            piece_ends.push_back(end);
-        }
-        Scanned scanned = scan(text, piece_ends);
-        ReferenceNumber reference = reference_number(text);
-        std::string where = "round " + std::to_string(round) + ": " + text.substr(0, 200) + (text.size() > 200 ? "..." : "")
-            + " (" + std::to_string(text.size()) + " bytes)";
-        ASSERT_FALSE(reference.rejected) << where;
-        ASSERT_EQ(static_cast<int>(scanned.outcome), static_cast<int>(reference.outcome)) << where;
-        ASSERT_EQ(scanned.taken, reference.taken) << where;
-        if (reference.outcome == Outcome::number) {
-            ASSERT_EQ(bits(scanned.value), bits(reference.value)) << where;
+    for (auto const& run : random_runs) {
+        NumberMaker maker(8);
+        std::mt19937 pieces(88);
+        for (int round = 0; round < run.rounds; ++round) {
+            std::string text = (maker.*run.make)() + " ";
+            std::vector<std::size_t> piece_ends;
+            for (std::size_t end = 0; end < text.size();) {
+                end = std::min(text.size(), end + 1 + pieces() % (pieces() % 2 ? 7 : 2000));
+                piece_ends.push_back(end);
+            }
+            Scanned scanned = scan(text, piece_ends);
+            ReferenceNumber reference = reference_number(text);
+            std::string where = std::string(run.name) + ", round " + std::to_string(round) + ": " + text.substr(0, 200)
+                + (text.size() > 200 ? "..." : "") + " (" + std::to_string(text.size()) + " bytes)";
+            ASSERT_FALSE(reference.rejected) << where;
+            ASSERT_EQ(static_cast<int>(scanned.outcome), static_cast<int>(reference.outcome)) << where;
+            ASSERT_EQ(scanned.taken, reference.taken) << where;
+            if (reference.outcome == Outcome::number) {
+                ASSERT_EQ(bits(scanned.value), bits(reference.value)) << where;
+            }
         }
     }
 }
