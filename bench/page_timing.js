@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// Times the page's start in headless Chromium: from the navigation's start
+// to the first prompt's text drawn on the terminal, opening index.html from
+// file:// in a new tab each time. The first opening after the browser
+// starts is cold (no script compiled yet); the later ones are reported by
+// their median.
+// Usage: node bench/page_timing.js PAGE_FOLDER [RUNS]
+'use strict';
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { chromium } = require('playwright-core');
+
+const [page_folder, runs_text] = process.argv.slice(2);
+const runs = Number(runs_text || 9);
+const page_url = pathToFileURL(path.join(page_folder, 'index.html')).href;
+
+// Set in the page before its own scripts run: the time (since the
+// navigation started) at which the menu's last words were drawn.
+function watch_for_prompt() {
+    new MutationObserver((changes, observer) => {
+        const rows = document.querySelector('.xterm-rows');
+        if (rows && rows.textContent.includes('please press b')) {
+            globalThis.first_prompt_ms = performance.now();
+            observer.disconnect();
+        }
+    }).observe(document, { childList: true, subtree: true, characterData: true });
+}
+
+function median(values) {
+    const sorted = [...values].sort((a, b) => a - b);
+    const middle = Math.floor(sorted.length / 2);
+    return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+(async () => {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-chromium-'));
+    const context = await chromium.launchPersistentContext(profile, {
+        executablePath: process.env.DEGREESWAPPER_CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    });
+    await context.addInitScript(watch_for_prompt);
+    const times = [];
+    try {
+        for (let run = 0; run < runs; run++) {
+            const page = await context.newPage();
+            await page.goto(page_url);
+            await page.waitForFunction(() => globalThis.first_prompt_ms !== undefined, null, { timeout: 30000 });
+            times.push(await page.evaluate(() => globalThis.first_prompt_ms));
+            await page.close();
+        }
+    } finally {
+        await context.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+    }
+    const later = times.slice(1);
+    console.log(`first prompt on the page after it opened from file://: cold ${times[0].toFixed(0)} ms, ` +
+        `then median ${median(later).toFixed(0)} ms (${Math.min(...later).toFixed(0)} to ${Math.max(...later).toFixed(0)}) over ${later.length} openings`);
+})().catch(error => {
+    console.error(error);
+    process.exit(1);
+});
