@@ -141,7 +141,19 @@ window.addEventListener('resize', fit_rows);
 
 const status_line = document.getElementById('status');
 const start_again = document.getElementById('start-again');
-const module_bytes = Uint8Array.from(atob(globalThis.degreeswapperModule), character => character.charCodeAt(0));
+const module_bytes = decode_base64(globalThis.degreeswapperModule);
+
+// The first prompt waits for this: the browser's own decoder where it has
+// one, else a plain loop, several times faster than a callback per byte.
+function decode_base64(text) {
+    if (Uint8Array.fromBase64)
+        return Uint8Array.fromBase64(text);
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let index = 0; index < binary.length; index++)
+        bytes[index] = binary.charCodeAt(index);
+    return bytes;
+}
 
 // Each run has its number: the callbacks of a run that Ctrl-C abandoned,
 // or that ended, must not reach the next one.
