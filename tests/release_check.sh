@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Release checks on the Debian and RPM packages and the Windows zip of the
-# last commit: lintian at its most pedantic and rpmlint with no error and no
-# warning (but the RPM's missing signature), hardening-check's yes for PIE,
-# stack protector, RELRO and immediate binding, the Windows program's
-# hardening and system DLLs only, and the same bytes from two builds in
-# different folders under different umasks, with no SOURCE_DATE_EPOCH set.
-# Uncommitted changes are not checked: commit first.
-# Needs lintian, devscripts, rpm, rpmlint, unzip and mingw-w64:
+# Release checks on the Debian and RPM packages, the Windows zip and the
+# web page's zip of the last commit: lintian at its most pedantic and
+# rpmlint with no error and no warning (but the RPM's missing signature),
+# hardening-check's yes for PIE, stack protector, RELRO and immediate
+# binding, the Windows program's hardening and system DLLs only, and the
+# same bytes from two builds in different folders under different umasks,
+# with no SOURCE_DATE_EPOCH set. Uncommitted changes are not checked:
+# commit first. Needs lintian, devscripts, rpm, rpmlint, unzip, mingw-w64,
+# the WebAssembly build's packages and npm (each clone runs `npm ci`):
 # tests/install_packages.sh lintian devscripts rpm rpmlint unzip g++-mingw-w64-x86-64
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +27,11 @@ build_packages() { # FOLDER UMASK
         (cd build && env -u SOURCE_DATE_EPOCH cpack -G 'DEB;RPM' >/dev/null)
         env -u SOURCE_DATE_EPOCH cmake -S . -B build-windows --toolchain cmake/x86_64-w64-mingw32.cmake >/dev/null
         cmake --build build-windows -j2 >/dev/null
-        cd build-windows && env -u SOURCE_DATE_EPOCH cpack -G ZIP >/dev/null
+        (cd build-windows && env -u SOURCE_DATE_EPOCH cpack -G ZIP >/dev/null)
+        npm ci --prefer-offline --no-audit --no-fund >/dev/null
+        env -u SOURCE_DATE_EPOCH cmake -S . -B build-wasm --toolchain cmake/wasm32-wasi.cmake >/dev/null
+        cmake --build build-wasm -j2 >/dev/null
+        (cd build-wasm && env -u SOURCE_DATE_EPOCH cpack -G ZIP >/dev/null)
     )
 }
 
@@ -35,6 +40,7 @@ build_packages "$work/a/second/folder" 077
 package=$(echo "$work"/first/build/degreeswapper_*.deb)
 rpm_package=$(echo "$work"/first/build/degreeswapper-*.rpm)
 zip_package=$(echo "$work"/first/build-windows/degreeswapper-*-win64.zip)
+web_package=$(echo "$work"/first/build-wasm/degreeswapper-*-web.zip)
 
 echo "lintian --pedantic on $(basename "$package"):"
 lintian --pedantic --display-info --show-overrides --fail-on error,warning "$package" 2>&1 |
@@ -65,7 +71,7 @@ done
 (mkdir "$work/zip-root" && cd "$work/zip-root" && unzip -q "$zip_package")
 "$source"/tests/windows_executable_check.sh "$work"/zip-root/*/degreeswapper.exe
 
-for first in "$package" "$rpm_package" "$zip_package"; do
+for first in "$package" "$rpm_package" "$zip_package" "$web_package"; do
     second=$work/a/second/folder/${first#"$work"/first/}
     if ! cmp "$first" "$second"; then
         echo "two builds of $commit give different packages:"
