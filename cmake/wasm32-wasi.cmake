@@ -15,6 +15,9 @@ set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 # No sysroot: Debian's clang finds wasi-libc and libc++ in their multiarch
 # folders (/usr/include/wasm32-wasi, /usr/lib/wasm32-wasi) by itself, and
 # its linker, wasm-ld-14, beside it.
+# Debian's libc++abi for wasm32 is built without exceptions (it has no
+# __cxa_throw): nothing may throw, and what the library would throw aborts.
+set(CMAKE_CXX_FLAGS_INIT -fno-exceptions)
 
 # A module is run by Node through the runner that the web page's host
 # script serves too: nothing else is needed to run one.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What reading a number gave when the program kept the whole text: the
-// grammar taken byte by byte into a string, which std::from_chars converts
+// grammar taken byte by byte into a string, which std::from_chars (or
+// fast_float, where the standard library has none for a double) converts
 // at once. Slow and unbounded, and therefore plainly right: the scanner is
 // checked against it.
 
@@ -81,7 +82,7 @@ inline ReferenceNumber reference_number(std::string_view input)
     std::string_view number = text;
     if (number.front() == '+')
         number.remove_prefix(1);
-    auto converted = std::from_chars(number.data(), number.data() + number.size(), reference.value);
+    auto converted = decimal_from_chars(number.data(), number.data() + number.size(), reference.value);
     if (converted.ec == std::errc {} && converted.ptr == number.data() + number.size()) {
         reference.outcome = NumberScanner::Outcome::number;
     } else if (converted.ec == std::errc::result_out_of_range && reference_magnitude_at_least_one(number)) {

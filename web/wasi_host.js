@@ -114,6 +114,8 @@ async function runDegreeswapper(wasmBytes, io) {
         proc_exit(status) {
             throw new Exit(status);
         },
+        // The rest serve the tests' own modules (GoogleTest's), which read
+        // their arguments and the clock and look for preopened folders.
         args_sizes_get(countPointer, sizePointer) {
             memory().setUint32(countPointer, args.length, true);
             memory().setUint32(sizePointer, args.reduce((size, arg) => size + arg.length, 0), true);
@@ -127,6 +129,21 @@ async function runDegreeswapper(wasmBytes, io) {
             }
             return success;
         },
+        environ_sizes_get(countPointer, sizePointer) {
+            memory().setUint32(countPointer, 0, true);
+            memory().setUint32(sizePointer, 0, true);
+            return success;
+        },
+        environ_get: () => success,
+        clock_time_get(clock, precision, timePointer) {
+            const realtime = 0;
+            const milliseconds = clock === realtime ? Date.now() : performance.now();
+            memory().setBigUint64(timePointer, BigInt(Math.round(milliseconds * 1e6)), true);
+            return success;
+        },
+        // No folder is opened for the module: the C library's start-up asks
+        // from descriptor 3 on until it meets a bad one.
+        fd_prestat_get: () => badDescriptor,
     };
 
     // Any other WASI call a module imports fails as unsupported, as it would
