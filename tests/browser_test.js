@@ -169,6 +169,7 @@ test('the page opens with the keyboard in its terminal, read by screen readers',
 const typed_sessions = [
     { name: 'typed as in the README', answers: ['a{Enter}', '98.6{Enter}', 'n{Enter}'], screenshot: true },
     { name: 'corrected with Backspace', answers: ['{Backspace}b{Backspace}a{Enter}', '99{Backspace}8.6{Enter}', 'nn{Backspace}{Enter}'] },
+    { name: 'corrected over tabs and with Ctrl-U', answers: ['{Tab}x{Control+U}a{Enter}', '98.6{Tab}{Backspace}{Enter}', 'n{Tab}{Tab}{Backspace}{Backspace}{Enter}'] },
 ];
 for (const session of typed_sessions) {
     test(`the README's session ${session.name}`, async () => {

@@ -18,6 +18,11 @@ const interrupted_status = 130;
 
 /* ===== Line discipline ===== */
 
+// The columns that CHARACTERS, an array, take on the screen from column 0.
+function columns_taken(characters) {
+    return characters.reduce((column, character) => character === '\t' ? column + 8 - column % 8 : column + 1, 0);
+}
+
 // Holds what was typed until the program reads it. A read gets at most one
 // line, as from a Linux terminal, and an empty read once Ctrl-D was pressed
 // at the start of a line.
@@ -44,7 +49,9 @@ class LineDiscipline {
                 this.echo('\r\n');
                 this.send(this.line + '\n');
             } else if (key === '\x7f' || key === '\b') {
-                this.erase();
+                this.erase(1);
+            } else if (key === '\x15') {
+                this.erase(Infinity); // Ctrl-U: the whole line.
             } else if (key === '\x04') {
                 // At the start of a line, the end of input; elsewhere it
                 // sends the line so far, without a line feed.
@@ -60,23 +67,18 @@ class LineDiscipline {
         return true;
     }
 
-    // Erases the line's last character from the line and the screen. A tab
-    // is erased back to where it started, counted from column 0, where
-    // every prompt leaves the cursor.
-    erase() {
+    // Erases the line's last COUNT characters from the line and the screen.
+    // Their columns are counted from column 0, where every prompt leaves
+    // the cursor: a tab takes the cursor to the next multiple of 8.
+    erase(count) {
         const characters = Array.from(this.line);
-        const last = characters.pop();
-        if (last === undefined)
-            return;
-        this.line = characters.join('');
-        let width = 1;
-        if (last === '\t') {
-            const column = characters.reduce((at, character) => character === '\t' ? at + 8 - at % 8 : at + 1, 0);
-            width = 8 - column % 8;
-        }
+        const kept = characters.slice(0, Math.max(0, characters.length - count));
+        const width = columns_taken(characters) - columns_taken(kept);
+        this.line = kept.join('');
         // Back, then clear to the end of the row: the cells are left empty,
-        // not blanks, as they were before the character was typed.
-        this.echo('\b'.repeat(width) + '\x1b[K');
+        // not blanks, as they were before the characters were typed.
+        if (width > 0)
+            this.echo('\b'.repeat(width) + '\x1b[K');
     }
 
     send(text) {
