@@ -3,7 +3,9 @@
 // to the first prompt's text drawn on the terminal, opening index.html from
 // file:// in a new tab each time. The first opening after the browser
 // starts is cold (no script compiled yet); the later ones are reported by
-// their median.
+// their median. Each opening of the page alternates with one of an empty
+// page, timed to its first script: the browser's own floor for any page,
+// which a loaded machine raises as much as the page's time.
 // Usage: node bench/page_timing.js PAGE_FOLDER [RUNS]
 'use strict';
 
@@ -44,22 +46,27 @@ function median(values) {
             '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     });
     await context.addInitScript(watch_for_prompt);
-    const times = [];
+    const empty_page = path.join(profile, 'empty.html');
+    fs.writeFileSync(empty_page, '<!DOCTYPE html><html><body><script>globalThis.first_prompt_ms = performance.now();</script></body></html>');
+    const times = { page: [], empty: [] };
     try {
         for (let run = 0; run < runs; run++) {
-            const page = await context.newPage();
-            await page.goto(page_url);
-            await page.waitForFunction(() => globalThis.first_prompt_ms !== undefined, null, { timeout: 30000 });
-            times.push(await page.evaluate(() => globalThis.first_prompt_ms));
-            await page.close();
+            for (const [kind, url] of [['page', page_url], ['empty', pathToFileURL(empty_page).href]]) {
+                const page = await context.newPage();
+                await page.goto(url);
+                await page.waitForFunction(() => globalThis.first_prompt_ms !== undefined, null, { timeout: 30000 });
+                times[kind].push(await page.evaluate(() => globalThis.first_prompt_ms));
+                await page.close();
+            }
         }
     } finally {
         await context.close();
         fs.rmSync(profile, { recursive: true, force: true });
     }
-    const later = times.slice(1);
-    console.log(`first prompt on the page after it opened from file://: cold ${times[0].toFixed(0)} ms, ` +
-        `then median ${median(later).toFixed(0)} ms (${Math.min(...later).toFixed(0)} to ${Math.max(...later).toFixed(0)}) over ${later.length} openings`);
+    const later = times.page.slice(1);
+    console.log(`first prompt on the page after it opened from file://: cold ${times.page[0].toFixed(0)} ms, ` +
+        `then median ${median(later).toFixed(0)} ms (${Math.min(...later).toFixed(0)} to ${Math.max(...later).toFixed(0)}) over ${later.length} openings; ` +
+        `an empty page's first script: median ${median(times.empty.slice(1)).toFixed(0)} ms`);
 })().catch(error => {
     console.error(error);
     process.exit(1);
