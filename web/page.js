@@ -123,7 +123,6 @@ const terminal = new Terminal({
     fontSize: 15,
 });
 const terminal_box = document.getElementById('terminal-box');
-terminal.open(document.getElementById('terminal'));
 
 // As many rows as the window has room for; the columns stay.
 function fit_rows() {
@@ -136,8 +135,6 @@ function fit_rows() {
     if (rows !== terminal.rows)
         terminal.resize(columns, rows);
 }
-fit_rows();
-window.addEventListener('resize', fit_rows);
 
 /* ===== Runs ===== */
 
@@ -248,7 +245,12 @@ globalThis.degreeswapperPage = {
 
 /* ===== Start ===== */
 
+// The module compiles in the background meanwhile the terminal is laid
+// out: a terminal not yet opened keeps what it is given.
 start_run();
+terminal.open(document.getElementById('terminal'));
+fit_rows();
+window.addEventListener('resize', fit_rows);
 terminal.focus();
 
 })();
