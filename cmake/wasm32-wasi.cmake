@@ -22,6 +22,11 @@ set(CMAKE_CXX_FLAGS_INIT -fno-exceptions)
 # A module is run by Node through the runner that the web page's host
 # script serves too: nothing else is needed to run one.
 find_program(node_program node REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${node_program} ${CMAKE_CURRENT_LIST_DIR}/../web/run_node.js)
-# Node's factor for deadlines: MEASURED_LATER.
+get_filename_component(node_runner ${CMAKE_CURRENT_LIST_DIR}/../web/run_node.js ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${node_program} ${node_runner})
+# Deadlines meant for native speed (a second or more) are multiplied by
+# this. A run of the randomized test took 0.4 to 0.9 s on average under
+# Node against 36 ms natively, on a machine loaded 5 times over: nearly all
+# of it Node's start-up, which never nears a deadline; the module itself
+# runs a batch in under 3 times the native program's time (bench/run --wasm).
 set(DEGREESWAPPER_TEST_SLOWDOWN 3)
