@@ -4,6 +4,8 @@
 // pasted batch, Ctrl-D and Ctrl-C and starting again, and every transcript
 // case fed to the program past the terminal, byte for byte.
 // Usage: node browser_test.js PAGE_FOLDER CASES_FOLDER README ARTEFACTS_FOLDER
+// ARTEFACTS_FOLDER receives the finished sample session's screenshots, at
+// 1000 and 320 pixels wide, and its text as the terminal shows it.
 // DEGREESWAPPER_CHROMIUM names the browser (default /usr/bin/chromium).
 'use strict';
 
@@ -191,6 +193,7 @@ for (const session of typed_sessions) {
         if (!session.screenshot)
             return;
         fs.mkdirSync(artefacts, { recursive: true });
+        fs.writeFileSync(path.join(artefacts, 'browser_session.txt'), screen.text);
         await page.screenshot({ path: path.join(artefacts, 'browser_session.png') });
         // At 320 pixels the terminal scrolls sideways; the page does not.
         await page.setViewportSize({ width: 320, height: 640 });
