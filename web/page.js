@@ -128,7 +128,7 @@ const terminal_box = document.getElementById('terminal-box');
 function fit_rows() {
     const screen = terminal.element.querySelector('.xterm-screen');
     const row_height = screen.getBoundingClientRect().height / terminal.rows;
-    // The sideways scroll bar, where there is one, takes room too.
+    // The box's inner height, less the sideways scroll bar where there is one.
     const padding = parseFloat(getComputedStyle(terminal.element.parentElement).paddingTop);
     const height = terminal_box.clientHeight - 2 * padding;
     const rows = Math.max(8, Math.floor(height / row_height));
