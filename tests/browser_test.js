@@ -9,7 +9,7 @@
 // DEGREESWAPPER_CHROMIUM names the browser (default /usr/bin/chromium).
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test, before, after, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -49,6 +49,7 @@ function readme_session() {
     let from = 0;
     for (const answer of answers) {
         const at = session.indexOf(`\n${answer}\n`, from) + 1;
+        assert.ok(at > 0, `the README's session has no answer ${answer}`);
         parts.push(session.slice(from, at));
         from = at + answer.length + 1;
     }
@@ -95,6 +96,11 @@ function read_screen() {
 
 let browser_context;
 let page;
+// Any error the page's scripts throw fails the test that was running.
+const page_errors = [];
+afterEach(() => {
+    assert.deepEqual(page_errors.splice(0), []);
+});
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-chromium-'));
 
 before(async () => {
@@ -108,7 +114,7 @@ before(async () => {
             '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     });
     page = browser_context.pages()[0] || await browser_context.newPage();
-    page.on('pageerror', error => { throw error; });
+    page.on('pageerror', error => page_errors.push(error.message));
 });
 
 after(async () => {
@@ -175,8 +181,7 @@ const typed_sessions = [
 ];
 for (const session of typed_sessions) {
     test(`the README's session ${session.name}`, async () => {
-        const { parts } = readme_session();
-        const answers = ['a', '98.6', 'n'];
+        const { answers, parts } = readme_session();
         await open_page();
         let expected = '';
         for (const [index, keys] of session.answers.entries()) {
