@@ -17,7 +17,9 @@ set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 # its linker, wasm-ld-14, beside it.
 # Debian's libc++abi for wasm32 is built without exceptions (it has no
 # __cxa_throw): nothing may throw, and what the library would throw aborts.
-set(CMAKE_CXX_FLAGS_INIT -fno-exceptions)
+# Bulk memory (WebAssembly 2.0, in every browser since 2021 and in Node)
+# makes each memcpy one memory.copy instruction instead of a loop.
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -mbulk-memory")
 
 # A module is run by Node through the runner that the web page's host
 # script serves too: nothing else is needed to run one.

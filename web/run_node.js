@@ -9,6 +9,13 @@
 const fs = require("fs");
 const { runDegreeswapper } = require("./wasi_host.js");
 
+// V8 first runs a module through its quick baseline compiler and optimizes
+// a function only once it has run a while, and a call already running
+// (main's loop) never switches over: a batch ran 4 to 5 times slower than
+// with every function optimized before the start, which costs about 0.1 s
+// of start-up instead.
+require("v8").setFlagsFromString("--no-liftoff --no-wasm-lazy-compilation");
+
 // Node reads and writes synchronously here, so the module never waits for
 // a Promise: no suspension, as for a native program blocked in read(2).
 // A descriptor may come non-blocking from whatever started Node: then an

@@ -8,9 +8,12 @@
 
 // Runs the module in `wasmBytes` (a BufferSource) to its end, with
 //   io.read(maxBytes): the next bytes of standard input, at most maxBytes of
-//     them, as a Uint8Array or a Promise of one; an empty one ends input;
+//     them, as a Uint8Array or a Promise of one; an empty one ends input.
+//     Its bytes are copied at once: the array may be used again;
 //   io.write(bytes): writes a Uint8Array to standard output; false when it
-//     could not be written;
+//     could not be written. The array is a view of the module's memory,
+//     good only until write returns: copy what you keep (a copy of every
+//     block, made here, took most of a batch's time under Node);
 //   io.writeError(bytes), optional: the same for standard error, which the
 //     program never writes (the tests' own modules may);
 //   io.args, optional: the program's name and arguments, strings.
@@ -53,7 +56,8 @@ async function runDegreeswapper(wasmBytes, io) {
         return done;
     }
 
-    // The bytes of the iovec list at `iovs`, in one array.
+    // The bytes of the iovec list at `iovs`, in one array: for the one
+    // piece that the C library always passes, a view of the module's memory.
     function gather(iovs, iovsCount) {
         const view = memory();
         const pieces = [];
@@ -65,7 +69,7 @@ async function runDegreeswapper(wasmBytes, io) {
             total += length;
         }
         if (pieces.length === 1)
-            return pieces[0].slice();
+            return pieces[0];
         const bytes = new Uint8Array(total);
         let done = 0;
         for (const piece of pieces) {
