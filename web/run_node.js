@@ -4,7 +4,7 @@
 // (cmake/wasm32-wasi.cmake names it), with the host script the page uses.
 //   node web/run_node.js MODULE.wasm [ARGUMENT...]
 // Exits with the module's status, and writes nothing of its own on
-// standard error.
+// standard error unless the module or this host fails (status 70).
 "use strict";
 const fs = require("fs");
 const { runDegreeswapper } = require("./wasi_host.js");
