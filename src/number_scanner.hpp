@@ -16,6 +16,11 @@
 #include <string_view>
 #include <system_error>
 
+#if defined(DEGREESWAPPER_FAST_FLOAT) || defined(DEGREESWAPPER_CHECK_FAST_FLOAT)
+#include <cmath>
+#include <fast_float/fast_float.h>
+#endif
+
 /* ====================================== Limits ====================================== */
 
 // The correctly rounded double of a decimal text depends only on its first
@@ -43,6 +48,41 @@ constexpr double exact_powers_of_ten[] = {
     1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22
 };
+
+/* ================================ Decimal to double ================================= */
+
+#if defined(DEGREESWAPPER_FAST_FLOAT) || defined(DEGREESWAPPER_CHECK_FAST_FLOAT)
+// std::from_chars for a double, by fast_float, the library that libstdc++'s
+// own is built on, for a standard library that has none (libc++ 14). Its
+// contract is std::from_chars's, which fast_float 3 keeps but for one
+// thing: it gives an infinity or a zero, not result_out_of_range, for a
+// non-zero value beyond every double or too small for one.
+inline std::from_chars_result fast_float_from_chars(char const* begin, char const* end, double& value)
+{
+    double converted = 0.0;
+    auto result = fast_float::from_chars(begin, end, converted);
+    if (result.ec != std::errc {})
+        return { result.ptr, result.ec };
+    char const* exponent = std::find_if(begin, result.ptr, [](char byte) { return byte == 'e' || byte == 'E'; });
+    bool non_zero_digit = std::find_if(begin, exponent, [](char byte) { return byte >= '1' && byte <= '9'; }) != exponent;
+    if (std::isinf(converted) || (converted == 0.0 && non_zero_digit))
+        return { result.ptr, std::errc::result_out_of_range };
+    value = converted;
+    return { result.ptr, result.ec };
+}
+#endif
+
+// The double nearest to the decimal text at `begin`, as std::from_chars
+// reads it. The build defines DEGREESWAPPER_FAST_FLOAT where the standard
+// library cannot read a double.
+inline std::from_chars_result decimal_from_chars(char const* begin, char const* end, double& value)
+{
+#ifdef DEGREESWAPPER_FAST_FLOAT
+    return fast_float_from_chars(begin, end, value);
+#else
+    return std::from_chars(begin, end, value);
+#endif
+}
 
 /* ================================= Runs of digits ================================== */
 
@@ -213,7 +253,7 @@ public:
             *text_end++ = '1';
         *text_end++ = 'e';
         text_end = std::to_chars(text_end, m_text + sizeof m_text, order).ptr;
-        auto converted = std::from_chars(text, text_end, value);
+        auto converted = decimal_from_chars(text, text_end, value);
         if (converted.ec == std::errc {})
             return Outcome::number;
         // Only a value rounded to zero or beyond the largest double is refused here.

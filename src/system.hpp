@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Degreeswapper's only contact with the operating system: a block of
 // standard input in, a block of standard output out. Each system has its
-// own side in its own file (system_posix.cpp, system_windows.cpp), and the
-// build compiles the one that fits; the rest of the program never knows
-// which it runs on.
+// own side in its own file (system_posix.cpp, system_windows.cpp,
+// system_wasi.cpp), and the build compiles the one that fits; the rest of
+// the program never knows which it runs on.
 
 #pragma once
 

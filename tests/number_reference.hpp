@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What reading a number gave when the program kept the whole text: the
 // grammar taken byte by byte into a string, which std::from_chars (or
-// strtod) converts at once. Slow and unbounded, and therefore plainly
-// right: the scanner is checked against it.
+// fast_float, where the standard library has none for a double; glibc's
+// strtod on 32-bit x86) converts at once. Slow and unbounded, and therefore
+// plainly right: the scanner is checked against it.
 
 #pragma once
 
@@ -57,9 +58,10 @@ inline bool reference_magnitude_at_least_one(std::string_view text)
     return order + (negative_exponent ? -exponent : exponent) > 0;
 }
 
-// std::from_chars, but on 32-bit x86, where libstdc++ is built for the x87
-// unit and its from_chars rounds some products twice, the C library's
-// strtod, which glibc rounds correctly from every digit (mingw-w64's does not).
+// The program's own whole-text reader, decimal_from_chars, but on 32-bit
+// x86, where libstdc++ is built for the x87 unit and its from_chars rounds
+// some products twice, the C library's strtod, which glibc rounds correctly
+// from every digit (mingw-w64's does not).
 inline std::from_chars_result reference_from_chars(char const* begin, char const* end, double& value)
 {
 #if defined(__i386__)
@@ -73,7 +75,7 @@ inline std::from_chars_result reference_from_chars(char const* begin, char const
         value = converted;
     return result;
 #else
-    return std::from_chars(begin, end, value);
+    return decimal_from_chars(begin, end, value);
 #endif
 }
 

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Release checks on the Debian and RPM packages and the Windows zip of the
-# last commit: lintian at its most pedantic and rpmlint with no error and no
-# warning (but the RPM's missing signature), hardening-check's yes for PIE,
-# stack protector, RELRO and immediate binding, the Windows program's
-# hardening and system DLLs only, the zip's texts (the README and the
-# manual with CR LF line ends and at most 80 columns, the licence and the
-# third-party notices not empty), and the same bytes from two builds in
-# different folders, under different umasks, timezones and (when run as
-# root) user ids, with no SOURCE_DATE_EPOCH set.
-# Uncommitted changes are not checked: commit first.
-# Needs lintian, devscripts, rpm, rpmlint, unzip, zip and mingw-w64:
+# Release checks on the Debian and RPM packages, the Windows zip and the
+# web page's zip of the last commit: lintian at its most pedantic and
+# rpmlint with no error and no warning (but the RPM's missing signature),
+# hardening-check's yes for PIE, stack protector, RELRO and immediate
+# binding, the Windows program's hardening and system DLLs only, the
+# Windows zip's texts (the README and the manual with CR LF line ends and
+# at most 80 columns, the licence and the third-party notices not empty),
+# and the same bytes from two builds in different folders, under different
+# umasks, timezones and (when run as root) user ids, with no
+# SOURCE_DATE_EPOCH set. Uncommitted changes are not checked: commit first.
+# Needs lintian, devscripts, rpm, rpmlint, unzip, zip, mingw-w64, the
+# WebAssembly build's packages, and the npm packages that `npm ci` installs
+# into the source folder (each clone takes a copy of node_modules):
 # tests/install_packages.sh lintian devscripts rpm rpmlint unzip zip g++-mingw-w64-x86-64
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +29,7 @@ fi
 
 build_packages() { # FOLDER UMASK TIMEZONE USER_ID
     (umask "$2" && git clone -q --no-checkout "$source" "$1" && cd "$1" && git checkout -q "$commit")
+    cp -R "$source/node_modules" "$1/"
     as_user=()
     if (($4 != EUID)); then
         chown -R "$4:$4" "$1"
@@ -41,7 +44,10 @@ build_packages() { # FOLDER UMASK TIMEZONE USER_ID
         (cd build && cpack -G "DEB;RPM" >/dev/null)
         cmake -S . -B build-windows --toolchain cmake/x86_64-w64-mingw32.cmake >/dev/null
         cmake --build build-windows -j2 >/dev/null
-        cd build-windows && cpack -G ZIP >/dev/null' build "$2" "$1"
+        (cd build-windows && cpack -G ZIP >/dev/null)
+        cmake -S . -B build-wasm --toolchain cmake/wasm32-wasi.cmake >/dev/null
+        cmake --build build-wasm -j2 >/dev/null
+        cd build-wasm && cpack -G ZIP >/dev/null' build "$2" "$1"
 }
 
 # The second build's user must reach its folder.
@@ -53,6 +59,7 @@ build_packages "$work/a/second/folder" 077 America/Adak "$second_user"
 package=$(echo "$work"/first/build/degreeswapper_*.deb)
 rpm_package=$(echo "$work"/first/build/degreeswapper-*.rpm)
 zip_package=$(echo "$work"/first/build-windows/degreeswapper-*-win64.zip)
+web_package=$(echo "$work"/first/build-wasm/degreeswapper-*-web.zip)
 
 echo "lintian --pedantic on $(basename "$package"):"
 lintian --pedantic --display-info --show-overrides --fail-on error,warning "$package" 2>&1 |

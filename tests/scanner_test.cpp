@@ -2,7 +2,8 @@
 // The number scanner in-process: a table of texts fed whole and split at
 // every byte, numbers a gigabyte long fed from one block again and again,
 // and random numbers of up to several thousand digits against the
-// whole-text reader, bit for bit.
+// whole-text reader, bit for bit; and the two ways of converting a decimal
+// text against each other.
 
 #include "number_reference.hpp"
 #include "number_scanner.hpp"
@@ -444,5 +445,35 @@ TEST(NumberScanner, RandomNumbersMatchTheWholeTextBitForBit)
         }
     }
 }
+
+/* =================== fast_float against the standard library's reader =================== */
+
+#ifdef DEGREESWAPPER_CHECK_FAST_FLOAT
+// A build whose standard library cannot read a double converts with
+// fast_float instead: where both are at hand, they must agree on every text
+// of the table and on random ones, on the outcome, where the number ends and
+// every bit.
+TEST(DecimalConversion, FastFloatMatchesTheStandardLibraryBitForBit)
+{
+    auto check = [](std::string text) {
+        if (!text.empty() && text.front() == '+')
+            text.erase(0, 1); // Neither takes a plus sign, and the scanner passes on none.
+        char const* const begin = text.data();
+        char const* const end = begin + text.size();
+        double standard = NAN, fast = NAN;
+        auto expected = std::from_chars(begin, end, standard);
+        auto converted = fast_float_from_chars(begin, end, fast);
+        std::string where = text.substr(0, 200) + (text.size() > 200 ? "..." : "") + " (" + std::to_string(text.size()) + " bytes)";
+        ASSERT_EQ(std::make_error_code(converted.ec), std::make_error_code(expected.ec)) << where;
+        ASSERT_EQ(converted.ptr - begin, expected.ptr - begin) << where;
+        ASSERT_EQ(bits(fast), bits(standard)) << where;
+    };
+    for (auto const& expected : cases)
+        check(expected.text);
+    NumberMaker maker(9);
+    for (int round = 0; round < 4000; ++round)
+        check(maker.make());
+}
+#endif
 
 } // namespace

@@ -1,0 +1,26 @@
+# SPDX-License-Identifier: MIT
+# Run after the WebAssembly module is linked:
+#   cmake -DWASM_OPT=... -DMODULE=degreeswapper.wasm -DSCRIPT=degreeswapper_module.js -P finish_wasi_module.cmake
+# Rewrites MODULE with binaryen's asyncify, so that a host can suspend it in
+# fd_read until input comes (a web page cannot block), and optimizes it
+# again, without the names and notes that only a debugger reads. Then
+# writes SCRIPT, a classic script that sets globalThis.degreeswapperModule
+# to the module's bytes in base64: a page opened from a folder may load a
+# script beside it, but not fetch a .wasm.
+# A module that could not be rewritten is removed, so that no build goes on
+# with one that cannot be suspended.
+execute_process(
+    COMMAND ${WASM_OPT} ${MODULE} -o ${MODULE}.asyncify
+        --asyncify --pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read -O --strip-debug --strip-producers
+    RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    file(REMOVE ${MODULE} ${MODULE}.asyncify)
+    message(FATAL_ERROR "wasm-opt failed on ${MODULE}")
+endif()
+file(RENAME ${MODULE}.asyncify ${MODULE})
+
+execute_process(COMMAND base64 -w 0 ${MODULE} OUTPUT_VARIABLE encoded RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "base64 failed on ${MODULE}")
+endif()
+file(WRITE ${SCRIPT} "// Degreeswapper's WebAssembly module, in base64.\nglobalThis.degreeswapperModule = \"${encoded}\";\n")
