@@ -12,7 +12,7 @@ const { runDegreeswapper } = require("./wasi_host.js");
 // V8 first runs a module through its quick baseline compiler and optimizes
 // a function only once it has run a while, and a call already running
 // (main's loop) never switches over: a batch ran 4 to 5 times slower than
-// with every function optimized before the start, which costs about 0.1 s
+// with every function optimized before the start, which costs about 0.15 s
 // of start-up instead.
 require("v8").setFlagsFromString("--no-liftoff --no-wasm-lazy-compilation");
 
