@@ -30,5 +30,5 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${node_program} ${node_runner})
 # this. A run of the randomized test took 0.4 to 0.9 s on average under
 # Node against 36 ms natively, on a machine loaded 5 times over: nearly all
 # of it Node's start-up, which never nears a deadline; the module itself
-# runs a batch in under 3 times the native program's time (bench/run --wasm).
+# runs a batch in about 3 times the native program's time (bench/run --wasm).
 set(DEGREESWAPPER_TEST_SLOWDOWN 3)

@@ -233,7 +233,8 @@ public:
         // Most numbers typed are short: then one exact operation rounds
         // correctly, if it is rounded to double once. x87 arithmetic
         // (FLT_EVAL_METHOD 2) rounds it to 64 bits first, wrongly for about
-        // one number in 4,500: 32-bit x86 builds compute with SSE2 instead.
+        // one random number of 15 or 16 digits in 4,500: 32-bit x86 builds
+        // compute with SSE2 instead.
         static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1, "each double operation must be rounded to double");
         std::int64_t const scale = order - static_cast<std::int64_t>(m_kept_digits);
         std::uint64_t integer = 0;

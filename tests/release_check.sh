@@ -108,7 +108,14 @@ for text in README.txt degreeswapper.txt; do
 done
 echo "the zip's README.txt and degreeswapper.txt: CR LF, at most 80 columns; LICENSE.txt and NOTICES.txt: CR LF, not empty"
 
-for first in "$package" "$rpm_package" "$zip_package"; do
+# The web page's folder: the page and every file it loads.
+(mkdir "$work/web-root" && cd "$work/web-root" && unzip -q "$web_package")
+for file in index.html page.js page.css wasi_host.js degreeswapper_module.js xterm.js xterm.css LICENSE.txt xterm-LICENSE.txt; do
+    [ -s "$(echo "$work"/web-root/*)/$file" ] || { echo "the web page's zip lacks $file, or it is empty"; exit 1; }
+done
+echo "the web page's zip holds the page and every file it loads"
+
+for first in "$package" "$rpm_package" "$zip_package" "$web_package"; do
     second=$work/a/second/folder/${first#"$work"/first/}
     if ! cmp "$first" "$second"; then
         echo "two builds of $commit give different packages:"
