@@ -2,7 +2,7 @@
 // The page's terminal. xterm.js draws the screen; this file is what a Linux
 // terminal adds in its usual line mode between the keyboard and the
 // program: echo, line editing, end of input, and Ctrl-C. The program itself
-// runs through runDegreeswapper (wasi_host.js).
+// runs through run_degreeswapper (wasi_host.js).
 'use strict';
 
 (function () {
@@ -181,7 +181,7 @@ function start_run() {
             return true;
         },
     };
-    runDegreeswapper(module_bytes, streams).then(
+    run_degreeswapper(module_bytes, streams).then(
         status => { if (this_run === run_number) end_run(`Degreeswapper ended with status ${status}.`); },
         error => { if (this_run === run_number) end_run(`Degreeswapper failed: ${error}.`); });
 }
@@ -223,7 +223,7 @@ function run_on_bytes(input) {
         },
         write: bytes => { output.push(bytes.slice()); return true; },
     };
-    return runDegreeswapper(module_bytes, streams).then(status => ({ output: join_bytes(output), status }));
+    return run_degreeswapper(module_bytes, streams).then(status => ({ output: join_bytes(output), status }));
 }
 
 function join_bytes(blocks) {
