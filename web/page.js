@@ -140,7 +140,7 @@ function fit_rows() {
 
 const status_line = document.getElementById('status');
 const start_again = document.getElementById('start-again');
-const module_bytes = decode_base64(globalThis.degreeswapperModule);
+const module_bytes = decode_base64(globalThis.degreeswapper_module);
 
 // The first prompt waits for this: the browser's own decoder where it has
 // one, else a plain loop, several times faster than a callback per byte.
@@ -236,7 +236,7 @@ function join_bytes(blocks) {
     return joined;
 }
 
-globalThis.degreeswapperPage = {
+globalThis.degreeswapper_page = {
     terminal,
     run_on_bytes,
     // What the program of the run on the terminal wrote so far.
