@@ -4,7 +4,7 @@
 # Rewrites MODULE with binaryen's asyncify, so that a host can suspend it in
 # fd_read until input comes (a web page cannot block), and optimizes it
 # again, without the names and notes that only a debugger reads. Then
-# writes SCRIPT, a classic script that sets globalThis.degreeswapperModule
+# writes SCRIPT, a classic script that sets globalThis.degreeswapper_module
 # to the module's bytes in base64: a page opened from a folder may load a
 # script beside it, but not fetch a .wasm.
 # A module that could not be rewritten is removed, so that no build goes on
@@ -23,4 +23,4 @@ execute_process(COMMAND base64 -w 0 ${MODULE} OUTPUT_VARIABLE encoded RESULT_VAR
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "base64 failed on ${MODULE}")
 endif()
-file(WRITE ${SCRIPT} "// Degreeswapper's WebAssembly module, in base64.\nglobalThis.degreeswapperModule = \"${encoded}\";\n")
+file(WRITE ${SCRIPT} "// Degreeswapper's WebAssembly module, in base64.\nglobalThis.degreeswapper_module = '${encoded}';\n")

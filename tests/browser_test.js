@@ -74,7 +74,7 @@ function read_case(name) {
 // passed over) read as a blank, and nothing after a row's last written
 // cell, so that a blank the program wrote at a line's end is kept.
 function read_screen() {
-    const buffer = globalThis.degreeswapperPage.terminal.buffer.active;
+    const buffer = globalThis.degreeswapper_page.terminal.buffer.active;
     const last_row = buffer.baseY + buffer.cursorY;
     let text = '';
     for (let y = 0; y <= last_row; y++) {
@@ -149,7 +149,7 @@ async function wait_for_status(expected) {
 }
 
 async function run_output() {
-    return Buffer.from(await page.evaluate(() => Array.from(globalThis.degreeswapperPage.run_output())));
+    return Buffer.from(await page.evaluate(() => Array.from(globalThis.degreeswapper_page.run_output())));
 }
 
 // Types KEYS one by one: text, or Playwright's key names in braces.
@@ -168,7 +168,7 @@ test('the page opens with the keyboard in its terminal, read by screen readers',
     await open_page();
     await wait_for_screen(shown(readme_session().parts[0]));
     assert.ok(await page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea')));
-    assert.ok(await page.evaluate(() => globalThis.degreeswapperPage.terminal.options.screenReaderMode));
+    assert.ok(await page.evaluate(() => globalThis.degreeswapper_page.terminal.options.screenReaderMode));
     assert.equal(await page.locator('.xterm-accessibility').count(), 1);
 });
 
@@ -271,7 +271,7 @@ test('every transcript case, fed past the terminal, writes its output byte for b
         await t.test(name, async () => {
             const expected = read_case(name);
             const result = await page.evaluate(async input => {
-                const { output, status } = await globalThis.degreeswapperPage.run_on_bytes(Uint8Array.from(input));
+                const { output, status } = await globalThis.degreeswapper_page.run_on_bytes(Uint8Array.from(input));
                 return { output: Array.from(output), status };
             }, Array.from(expected.input));
             assert.ok(Buffer.from(result.output).equals(expected.output), `the output differs from ${name}.out`);

@@ -5,13 +5,13 @@
 // never do. Every transcript case must still give its exact output and
 // exit status.
 //   node tests/suspended_reads_test.js MODULE.wasm CASES_FOLDER
-"use strict";
-const fs = require("fs");
-const path = require("path");
-const { runDegreeswapper } = require("../web/wasi_host.js");
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { run_degreeswapper } = require('../web/wasi_host.js');
 
-const [modulePath, casesFolder] = process.argv.slice(2);
-const wasmBytes = fs.readFileSync(modulePath);
+const [module_path, cases_folder] = process.argv.slice(2);
+const wasm_bytes = fs.readFileSync(module_path);
 
 // A fixed sequence of small numbers, so that a failure comes back the same.
 let seed = 22;
@@ -23,9 +23,9 @@ function below(bound) {
 async function run(input) {
     let position = 0;
     const written = [];
-    const status = await runDegreeswapper(wasmBytes, {
-        read(maxBytes) {
-            const length = Math.min(maxBytes, 1 + below(7));
+    const status = await run_degreeswapper(wasm_bytes, {
+        read(max_bytes) {
+            const length = Math.min(max_bytes, 1 + below(7));
             const bytes = input.subarray(position, position + length);
             position += bytes.length;
             // One read in four is answered at once, as a page may when a
@@ -43,16 +43,16 @@ async function run(input) {
 }
 
 (async () => {
-    const names = fs.readdirSync(casesFolder).filter((name) => name.endsWith(".in")).map((name) => name.slice(0, -3)).sort();
+    const names = fs.readdirSync(cases_folder).filter((name) => name.endsWith('.in')).map((name) => name.slice(0, -3)).sort();
     let failed = 0;
     for (const name of names) {
-        const base = path.join(casesFolder, name);
-        const expectedStatus = fs.existsSync(`${base}.status`) ? Number(fs.readFileSync(`${base}.status`, "utf8").trim()) : 0;
-        const expectedOutput = fs.readFileSync(`${base}.out`);
+        const base = path.join(cases_folder, name);
+        const expected_status = fs.existsSync(`${base}.status`) ? Number(fs.readFileSync(`${base}.status`, 'utf8').trim()) : 0;
+        const expected_output = fs.readFileSync(`${base}.out`);
         try {
             const { status, output } = await run(fs.readFileSync(`${base}.in`));
-            if (!output.equals(expectedOutput) || status !== expectedStatus) {
-                console.log(`${name}: status ${status} (expected ${expectedStatus}), ${output.equals(expectedOutput) ? "the same output" : "another output"}`);
+            if (!output.equals(expected_output) || status !== expected_status) {
+                console.log(`${name}: status ${status} (expected ${expected_status}), ${output.equals(expected_output) ? 'the same output' : 'another output'}`);
                 ++failed;
             }
         } catch (error) {

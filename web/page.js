@@ -2,7 +2,7 @@
 // The page's terminal. xterm.js draws the screen; this file is what a Linux
 // terminal adds in its usual line mode between the keyboard and the
 // program: echo, line editing, end of input, and Ctrl-C. The program itself
-// runs through runDegreeswapper (wasi_host.js).
+// runs through run_degreeswapper (wasi_host.js).
 'use strict';
 
 (function () {
@@ -140,7 +140,7 @@ function fit_rows() {
 
 const status_line = document.getElementById('status');
 const start_again = document.getElementById('start-again');
-const module_bytes = decode_base64(globalThis.degreeswapperModule);
+const module_bytes = decode_base64(globalThis.degreeswapper_module);
 
 // The first prompt waits for this: the browser's own decoder where it has
 // one, else a plain loop, several times faster than a callback per byte.
@@ -181,7 +181,7 @@ function start_run() {
             return true;
         },
     };
-    runDegreeswapper(module_bytes, streams).then(
+    run_degreeswapper(module_bytes, streams).then(
         status => { if (this_run === run_number) end_run(`Degreeswapper ended with status ${status}.`); },
         error => { if (this_run === run_number) end_run(`Degreeswapper failed: ${error}.`); });
 }
@@ -223,7 +223,7 @@ function run_on_bytes(input) {
         },
         write: bytes => { output.push(bytes.slice()); return true; },
     };
-    return runDegreeswapper(module_bytes, streams).then(status => ({ output: join_bytes(output), status }));
+    return run_degreeswapper(module_bytes, streams).then(status => ({ output: join_bytes(output), status }));
 }
 
 function join_bytes(blocks) {
@@ -236,7 +236,7 @@ function join_bytes(blocks) {
     return joined;
 }
 
-globalThis.degreeswapperPage = {
+globalThis.degreeswapper_page = {
     terminal,
     run_on_bytes,
     // What the program of the run on the terminal wrote so far.

@@ -5,16 +5,16 @@
 //   node web/run_node.js MODULE.wasm [ARGUMENT...]
 // Exits with the module's status, and writes nothing of its own on
 // standard error unless the module or this host fails (status 70).
-"use strict";
-const fs = require("fs");
-const { runDegreeswapper } = require("./wasi_host.js");
+'use strict';
+const fs = require('fs');
+const { run_degreeswapper } = require('./wasi_host.js');
 
 // V8 first runs a module through its quick baseline compiler and optimizes
 // a function only once it has run a while, and a call already running
 // (main's loop) never switches over: a batch ran 4 to 5 times slower than
 // with every function optimized before the start, which costs about 0.15 s
 // of start-up instead.
-require("v8").setFlagsFromString("--no-liftoff --no-wasm-lazy-compilation");
+require('v8').setFlagsFromString('--no-liftoff --no-wasm-lazy-compilation');
 
 // Node reads and writes synchronously here, so the module never waits for
 // a Promise: no suspension, as for a native program blocked in read(2).
@@ -26,31 +26,14 @@ function retrying(operation) {
         try {
             return operation();
         } catch (error) {
-            if (error.code !== "EAGAIN" && error.code !== "EINTR")
+            if (error.code !== 'EAGAIN' && error.code !== 'EINTR')
                 throw error;
             Atomics.wait(sleeper, 0, 0, 1);
         }
     }
 }
 
-const input = Buffer.alloc(64 * 1024);
-
-const io = {
-    // End of input and any error alike end input, as for the native program.
-    read(maxBytes) {
-        try {
-            const length = retrying(() => fs.readSync(0, input, 0, Math.min(maxBytes, input.length), null));
-            return input.subarray(0, length);
-        } catch {
-            return input.subarray(0, 0);
-        }
-    },
-    write: (bytes) => writeAll(1, bytes),
-    writeError: (bytes) => writeAll(2, bytes),
-    args: process.argv.slice(2),
-};
-
-function writeAll(descriptor, bytes) {
+function write_all(descriptor, bytes) {
     try {
         for (let done = 0; done < bytes.length;) {
             const written = retrying(() => fs.writeSync(descriptor, bytes, done, bytes.length - done));
@@ -64,7 +47,24 @@ function writeAll(descriptor, bytes) {
     }
 }
 
-runDegreeswapper(fs.readFileSync(process.argv[2]), io).then(
+const input = Buffer.alloc(64 * 1024);
+
+const io = {
+    // End of input and any error alike end input, as for the native program.
+    read(max_bytes) {
+        try {
+            const length = retrying(() => fs.readSync(0, input, 0, Math.min(max_bytes, input.length), null));
+            return input.subarray(0, length);
+        } catch {
+            return input.subarray(0, 0);
+        }
+    },
+    write: (bytes) => write_all(1, bytes),
+    write_error: (bytes) => write_all(2, bytes),
+    args: process.argv.slice(2),
+};
+
+run_degreeswapper(fs.readFileSync(process.argv[2]), io).then(
     (status) => process.exit(status),
     (error) => {
         // A fault of the module or of this host, never the program's answer.
