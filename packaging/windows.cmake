@@ -41,11 +41,5 @@ install(FILES
     DESTINATION .)
 
 # ---- Zip (cpack -G ZIP) --------------------------------------------------------
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
-# Every entry's time and folder mode set whatever the build's time and umask,
-# and the zip made again with nothing of the builder's user or timezone.
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/zip_pre_build.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/zip_post_build.cmake)
-include(CPack)
+set(zip_platform win64)
+include(packaging/zip.cmake)

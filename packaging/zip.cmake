@@ -1,0 +1,13 @@
+# SPDX-License-Identifier: MIT
+# Included last by the install rules of a platform whose package is a zip
+# (Windows, the web page), once they have set zip_platform: `cpack -G ZIP`
+# then packs what they install into degreeswapper-VERSION-PLATFORM.zip,
+# one folder of that name.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${zip_platform})
+# Every entry's time and folder mode set whatever the build's time and umask,
+# and the zip made again with nothing of the builder's user or timezone.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/zip_pre_build.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/zip_post_build.cmake)
+include(CPack)
