@@ -18,48 +18,20 @@ add_custom_target(documents ALL DEPENDS ${compressed_documents})
 # ---- Install ------------------------------------------------------------------
 # An install straight into a prefix, as cmake --install makes (not a
 # package's, staged under DESTDIR), leaves packaging/uninstall.cmake and the
-# list of what it put in under PREFIX/share/degreeswapper: every cpack run
-# rewrites the build's own install_manifest.txt with the package's paths,
-# so that one would remove another installation's files. It first notes
-# which of the folders below, and of their parents up to the prefix, it is
-# about to create: those go too, when the uninstall leaves them empty.
+# manifest of what it put in under PREFIX/share/degreeswapper, begun before
+# the first rule by packaging/install_manifest.cmake: every cpack run
+# rewrites the build's own install_manifest.txt with the package's paths, so
+# that one would remove another installation's files. install_folders must
+# name every folder a rule installs into, and each rule installs one file.
 set(install_folders ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR}
     ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo ${CMAKE_INSTALL_DATADIR}/degreeswapper)
 foreach(size 16x16 24x24 scalable)
     list(APPEND install_folders ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
 endforeach()
-install(CODE "set(degreeswapper_install_folders \"${install_folders}\")
-    set(degreeswapper_uninstall_folder \"${CMAKE_INSTALL_DATADIR}/degreeswapper\")
-    set(degreeswapper_uninstaller \"${PROJECT_SOURCE_DIR}/packaging/uninstall.cmake\")")
-install(CODE [[
-    # A manifest path: relative to the prefix where it lies within it.
-    function(degreeswapper_manifest_path path output)
-        cmake_path(IS_PREFIX CMAKE_INSTALL_PREFIX "${path}" NORMALIZE within)
-        if(within)
-            cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}")
-        endif()
-        set(${output} "${path}" PARENT_SCOPE)
-    endfunction()
-    set(degreeswapper_created_folders)
-    set(degreeswapper_manifest "${CMAKE_INSTALL_PREFIX}/${degreeswapper_uninstall_folder}/install_manifest.txt")
-    if("$ENV{DESTDIR}" STREQUAL "")
-        foreach(folder IN LISTS degreeswapper_install_folders)
-            cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
-            cmake_path(IS_PREFIX CMAKE_INSTALL_PREFIX "${folder}" NORMALIZE within)
-            while(within AND NOT EXISTS "${folder}")
-                degreeswapper_manifest_path("${folder}" entry)
-                list(APPEND degreeswapper_created_folders "${entry}/")
-                cmake_path(GET folder PARENT_PATH folder)
-                cmake_path(IS_PREFIX CMAKE_INSTALL_PREFIX "${folder}" NORMALIZE within)
-            endwhile()
-        endforeach()
-        # An install over an earlier one keeps what that one created.
-        if(EXISTS "${degreeswapper_manifest}")
-            file(STRINGS "${degreeswapper_manifest}" earlier REGEX "/$")
-            list(APPEND degreeswapper_created_folders ${earlier})
-        endif()
-    endif()
-]])
+install(CODE "set(degreeswapper_install_folders [==[${install_folders}]==])
+    set(degreeswapper_uninstall_folder [==[${CMAKE_INSTALL_DATADIR}/degreeswapper]==])
+    set(degreeswapper_uninstaller [==[${PROJECT_SOURCE_DIR}/packaging/uninstall.cmake]==])")
+install(SCRIPT packaging/install_manifest.cmake)
 install(TARGETS degreeswapper RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (cmake --install --strip, and cpack) also drops the
 # compiler's identification and the unused note, as Debian's own strip does.
@@ -70,7 +42,8 @@ install(CODE "
             COMMAND_ERROR_IS_FATAL ANY)
     endif()")
 install(FILES ${documents}/degreeswapper.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES packaging/copyright ${documents}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${documents}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The menu entry starts the program in a terminal; the icon theme takes the
 # pixel-drawn small sizes over the scalable drawing where both exist.
 install(FILES data/degreeswapper.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -80,27 +53,6 @@ foreach(size 16 24)
     install(FILES data/icons/degreeswapper-${size}.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME degreeswapper.png)
 endforeach()
-
-# Last: the uninstaller and the manifest, which names itself too. Folders
-# come deepest first, as they must be removed: a path sorts after its parent.
-install(CODE [[
-    if("$ENV{DESTDIR}" STREQUAL "")
-        file(INSTALL "${degreeswapper_uninstaller}" DESTINATION "${CMAKE_INSTALL_PREFIX}/${degreeswapper_uninstall_folder}")
-        set(entries)
-        foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES degreeswapper_manifest)
-            degreeswapper_manifest_path("${file}" entry)
-            list(APPEND entries "${entry}")
-        endforeach()
-        list(REMOVE_DUPLICATES degreeswapper_created_folders)
-        list(SORT degreeswapper_created_folders ORDER DESCENDING)
-        list(APPEND entries ${degreeswapper_created_folders})
-        list(JOIN entries "
-" entries)
-        message(STATUS "Installing: ${degreeswapper_manifest}")
-        file(WRITE "${degreeswapper_manifest}" "${entries}
-")
-    endif()
-]])
 
 # ---- Packages (cpack -G DEB, cpack -G RPM) ------------------------------------
 set(DEGREESWAPPER_MAINTAINER "Degreeswapper developers <degreeswapper@example.org>"

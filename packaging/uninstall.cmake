@@ -1,53 +1,205 @@
 # SPDX-License-Identifier: MIT
 # Removes what the last `cmake --install` put into a prefix, and nothing
 # else. That install left this script in PREFIX/share/degreeswapper beside
-# install_manifest.txt, whose lines name, relative to PREFIX, each file it
-# installed and then, deepest first and ending in "/", each folder it
-# created. Run it with root's rights where the install needed them:
+# install_manifest.txt, which names the prefix, the folders above it that
+# the install made, and, one a line and relative to the prefix, each folder
+# it made (ending in "/") and each file it put in. Run it with root's rights
+# where the install needed them:
 #   cmake -P ~/.local/share/degreeswapper/uninstall.cmake
 #
-# Paths within the prefix are taken relative to where this script lies, not
-# as the install saw them, so a prefix since moved or seen through another
-# mount is still the one emptied; only a folder configured outside the
-# prefix is named by its absolute path. A folder is removed only when it is
-# left empty: whatever else has been put in it since stays, and so does the
-# folder.
+# The prefix is where this script lies, less its own entry; a manifest
+# written for another prefix (this script and its manifest copied, or the
+# prefix moved) removes nothing. Every path removed is that prefix joined
+# with an entry. An entry that is absolute or holds ".." is refused; so is
+# one whose way runs through a symbolic link inside the prefix, since the
+# install makes none and would not find its folder behind one. Each refusal
+# is reported, the rest removed, and the status is then 1. A file goes only
+# when it is a regular file, a folder only when it is left empty (rmdir):
+# whatever has been put in since stays, and so does its folder.
 cmake_minimum_required(VERSION 3.25)
-set(manifest "${CMAKE_CURRENT_LIST_DIR}/install_manifest.txt")
-if(NOT EXISTS "${manifest}")
-    message(FATAL_ERROR "${manifest} is missing: there is nothing to uninstall here")
-endif()
-file(STRINGS "${manifest}" entries)
 
-# The prefix is what is left of this script's path once its own entry,
-# PREFIX-relative, is taken off the end.
-set(prefix "")
-foreach(entry IN LISTS entries)
-    string(LENGTH "${entry}" entry_length)
+# ---- Reading the manifest ---------------------------------------------------------
+# Moves the first line of the text in TEXT_VARIABLE into LINE_VARIABLE. The
+# manifest is read a line at a time, never as a CMake list, which a ";" or
+# a "[" in a line would split or merge.
+function(pop_line text_variable line_variable)
+    string(FIND "${${text_variable}}" "\n" end)
+    if(end EQUAL -1)
+        set(${line_variable} "${${text_variable}}" PARENT_SCOPE)
+        set(${text_variable} "" PARENT_SCOPE)
+    else()
+        string(SUBSTRING "${${text_variable}}" 0 ${end} line)
+        math(EXPR end "${end} + 1")
+        string(SUBSTRING "${${text_variable}}" ${end} -1 rest)
+        set(${line_variable} "${line}" PARENT_SCOPE)
+        set(${text_variable} "${rest}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Returns in PREFIX_VARIABLE the prefix that this script's path and its own
+# entry, one of the lines in FILES, give: the path less "/" and the entry,
+# which goes in ENTRY_VARIABLE; "" when no entry names this script where it
+# lies.
+function(find_prefix files prefix_variable entry_variable)
+    set(${prefix_variable} "" PARENT_SCOPE)
     string(LENGTH "${CMAKE_CURRENT_LIST_FILE}" path_length)
-    math(EXPR prefix_length "${path_length} - ${entry_length}")
-    if(entry MATCHES "/uninstall\\.cmake$" AND prefix_length GREATER 0)
-        string(SUBSTRING "${CMAKE_CURRENT_LIST_FILE}" ${prefix_length} -1 own_entry)
-        if(own_entry STREQUAL "${entry}")
-            string(SUBSTRING "${CMAKE_CURRENT_LIST_FILE}" 0 ${prefix_length} prefix)
+    while(NOT files STREQUAL "")
+        pop_line(files entry)
+        if(entry MATCHES "(^|/)uninstall\\.cmake$" AND NOT entry MATCHES "^/|(^|/)\\.\\.(/|$)")
+            string(LENGTH "/${entry}" entry_length)
+            math(EXPR prefix_length "${path_length} - ${entry_length}")
+            if(prefix_length GREATER_EQUAL 0)
+                string(SUBSTRING "${CMAKE_CURRENT_LIST_FILE}" ${prefix_length} -1 own_entry)
+                if(own_entry STREQUAL "/${entry}")
+                    string(SUBSTRING "${CMAKE_CURRENT_LIST_FILE}" 0 ${prefix_length} prefix)
+                    if(prefix STREQUAL "")
+                        set(prefix /)
+                    endif()
+                    set(${prefix_variable} "${prefix}" PARENT_SCOPE)
+                    set(${entry_variable} "${entry}" PARENT_SCOPE)
+                    return()
+                endif()
+            endif()
+        endif()
+    endwhile()
+endfunction()
+
+# ---- Checking an entry --------------------------------------------------------------
+# Returns in PATH_VARIABLE the prefix joined with ENTRY when ENTRY is a
+# relative path that stays inside the prefix and every folder on its way is
+# a real folder (ENTRY's own too, for a folder's entry). Returns "" when
+# something on that way is gone, as after an earlier uninstall, and, with
+# the reason reported, when the entry is refused.
+function(entry_path entry path_variable)
+    set(${path_variable} "" PARENT_SCOPE)
+    if(entry MATCHES "^/")
+        message(SEND_ERROR "Refused \"${entry}\": an absolute path, not one inside ${prefix}")
+        return()
+    elseif(entry MATCHES "(^|/)\\.\\.(/|$)")
+        message(SEND_ERROR "Refused \"${entry}\": its \"..\" leads out of ${prefix}")
+        return()
+    endif()
+    set(path "${base}")
+    set(rest "${entry}")
+    while(rest MATCHES "^([^/]*)/(.*)$")
+        set(name "${CMAKE_MATCH_1}")
+        set(rest "${CMAKE_MATCH_2}")
+        if(NOT name STREQUAL "" AND NOT name STREQUAL ".")
+            string(APPEND path "/${name}")
+            if(IS_SYMLINK "${path}")
+                message(SEND_ERROR "Kept \"${entry}\": ${path} is a symbolic link, not the folder the install made")
+                return()
+            elseif(NOT IS_DIRECTORY "${path}")
+                return()
+            endif()
+        endif()
+    endwhile()
+    if(NOT rest STREQUAL "" AND NOT rest STREQUAL ".")
+        string(APPEND path "/${rest}")
+    endif()
+    set(${path_variable} "${path}" PARENT_SCOPE)
+endfunction()
+
+# ---- Removing -------------------------------------------------------------------------
+# Removes the folder PATH if it is empty, in one step (rmdir), so that
+# nothing put in it meanwhile can slip past a check made beforehand.
+function(remove_folder path)
+    execute_process(COMMAND rmdir -- "${path}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    if(status EQUAL 0)
+        message(STATUS "Removed folder ${path}")
+    endif()
+endfunction()
+
+# Removes the file that ENTRY names if it is a regular file; reports anything
+# else found there, and keeps it.
+function(remove_file entry)
+    entry_path("${entry}" path)
+    if(path STREQUAL "" OR (NOT EXISTS "${path}" AND NOT IS_SYMLINK "${path}"))
+        return()
+    endif()
+    if(NOT IS_SYMLINK "${path}" AND NOT IS_DIRECTORY "${path}")
+        execute_process(COMMAND test -f "${path}" RESULT_VARIABLE status)
+        if(status EQUAL 0)
+            file(REMOVE "${path}")
+            message(STATUS "Removed ${path}")
+            return()
         endif()
     endif()
-endforeach()
+    message(SEND_ERROR "Kept ${path}: the install put a regular file there, and this is not one")
+endfunction()
+
+# ---- Uninstalling -------------------------------------------------------------------
+set(manifest "${CMAKE_CURRENT_LIST_DIR}/install_manifest.txt")
+if(IS_SYMLINK "${manifest}" OR NOT EXISTS "${manifest}")
+    message(FATAL_ERROR "${manifest} is missing: there is nothing to uninstall here")
+endif()
+file(READ "${manifest}" text)
+pop_line(text line)
+if(NOT line MATCHES "^prefix\t(/.*)$")
+    message(FATAL_ERROR "${manifest} names no prefix on its first line: nothing was removed")
+endif()
+set(recorded_prefix "${CMAKE_MATCH_1}")
+
+# Files in the manifest's order; folders, and the folders above the prefix,
+# in reverse, as each was recorded before what it holds.
+set(files "")
+set(folders "")
+set(above "")
+while(NOT text STREQUAL "")
+    pop_line(text line)
+    if(line MATCHES "^made above\t(.*)$")
+        set(above "${CMAKE_MATCH_1}\n${above}")
+    elseif(line MATCHES "/$")
+        set(folders "${line}\n${folders}")
+    elseif(NOT line STREQUAL "")
+        string(APPEND files "${line}\n")
+    endif()
+endwhile()
+
+find_prefix("${files}" prefix own_entry)
 if(prefix STREQUAL "")
     message(FATAL_ERROR "${manifest} does not name this script: it belongs to another install, nothing was removed")
 endif()
+file(REAL_PATH "${prefix}" real_prefix)
+file(REAL_PATH "${recorded_prefix}" real_recorded_prefix)
+if(NOT real_prefix STREQUAL real_recorded_prefix)
+    message(FATAL_ERROR "${manifest} was written for an install into ${recorded_prefix}, not into ${prefix}: nothing was removed")
+endif()
+# The prefix as paths are joined to it: without its last "/", "" for the root.
+string(REGEX REPLACE "/$" "" base "${prefix}")
 
-foreach(entry IN LISTS entries)
-    cmake_path(ABSOLUTE_PATH entry BASE_DIRECTORY "${prefix}" NORMALIZE OUTPUT_VARIABLE path)
-    if(entry MATCHES "/$")
-        # rmdir removes a folder only when it is empty, in one step: no
-        # check beforehand that a file could slip past.
-        execute_process(COMMAND rmdir "${path}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
-        if(status EQUAL 0)
-            message(STATUS "Removed folder ${path}")
-        endif()
-    elseif(IS_SYMLINK "${path}" OR (EXISTS "${path}" AND NOT IS_DIRECTORY "${path}"))
-        file(REMOVE "${path}")
-        message(STATUS "Removed ${path}")
+# This script and its manifest go after the other files, so that an
+# uninstall cut short before them can be run again.
+cmake_path(REPLACE_FILENAME own_entry install_manifest.txt OUTPUT_VARIABLE manifest_entry)
+set(last "")
+while(NOT files STREQUAL "")
+    pop_line(files entry)
+    if(entry STREQUAL own_entry OR entry STREQUAL manifest_entry)
+        string(APPEND last "${entry}\n")
+    else()
+        remove_file("${entry}")
     endif()
-endforeach()
+endwhile()
+while(NOT last STREQUAL "")
+    pop_line(last entry)
+    remove_file("${entry}")
+endwhile()
+while(NOT folders STREQUAL "")
+    pop_line(folders entry)
+    entry_path("${entry}" path)
+    if(NOT path STREQUAL "")
+        remove_folder("${path}")
+    endif()
+endwhile()
+# Only folders above the prefix that holds this script, the way the install saw it.
+while(NOT above STREQUAL "")
+    pop_line(above folder)
+    cmake_path(NORMAL_PATH folder OUTPUT_VARIABLE normal_folder)
+    cmake_path(IS_PREFIX folder "${recorded_prefix}" holds_prefix)
+    if(folder MATCHES "^/" AND folder STREQUAL normal_folder AND holds_prefix
+            AND NOT folder STREQUAL recorded_prefix AND NOT folder MATCHES "/$")
+        remove_folder("${folder}")
+    else()
+        message(SEND_ERROR "Refused \"${folder}\": not a folder above ${recorded_prefix}")
+    endif()
+endwhile()

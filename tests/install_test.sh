@@ -5,8 +5,10 @@
 # Runs a short session with each installed program, and checks that each
 # way installs its own files, that the menu entry, its icon and the
 # AppStream metadata land where desktops look, and that the documents name
-# one version and one release date. Last, it uninstalls what cmake --install
-# put in, which must leave the prefix as it was and the packages' files alone.
+# one version and one release date. Then it uninstalls what cmake --install
+# put in, which must leave the prefix as it was and the packages' files
+# alone. Last, a table of installs and uninstalls, one prefix each, with
+# what a user, a failure or a hostile hand may do to them.
 # Usage: install_test.sh BUILD_DIR CASE (CASE without .in/.out)
 set -euo pipefail
 build=$1
@@ -65,8 +67,14 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 mkdir -p "$work/prefix/bin" "$work/prefix/share/applications" "$work/prefix/share/metainfo"
 echo other >"$work/prefix/bin/other"
 echo other >"$work/prefix/share/applications/other.desktop"
-# A folder's size is left out: some file systems keep one grown by an entry since removed.
-listing() { (cd "$1" && find . -type d -printf '%y %m %p\n' -o -printf '%y %m %s %p\n' | LC_ALL=C sort); }
+# What FOLDER holds, but the KEPT paths (relative to it). A folder's size
+# is left out: some file systems keep one grown by an entry since removed.
+listing() { # FOLDER [KEPT...]
+    local folder=$1 path leave_out=()
+    shift
+    for path; do leave_out+=(! -path "./$path"); done
+    (cd "$folder" && find . "${leave_out[@]}" \( -type d -printf '%y %m %p\n' -o -printf '%y %m %s %p\n' \) | LC_ALL=C sort)
+}
 prefix_before=$(listing "$work/prefix")
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -142,7 +150,72 @@ fi
 [ "$(listing "$work/root"; listing "$work/rpm-root")" = "$packages_before" ] ||
     { echo "the uninstall touched files outside its prefix"; exit 1; }
 
-# A prefix that the install made, as ~/.local on a new account, goes too.
-cmake --install "$build" --prefix "$work/new/prefix" >/dev/null
-cmake -P "$work/new/prefix/share/degreeswapper/uninstall.cmake" >/dev/null
-[ -z "$(ls -A "$work/new")" ] || { echo "the uninstall left $(cd "$work/new" && find . -mindepth 1 | head -3) behind"; exit 1; }
+# ---- Prefixes, failures and tampering, one row each -------------------------------
+# Each row has a folder of its own, where @ stands in its prefix and its
+# steps run: it is prepared, installed into from @/cwd (where a relative
+# prefix starts), tampered with, and uninstalled from there (from the
+# prefix named, or the install's). Each step must end with the row's status
+# ("-": no uninstall), what they say must hold the row's words, and the
+# folder must be as it was before the install but for the paths the row
+# keeps ("all": as it was before the uninstall, which removed nothing).
+build=$(realpath "$build")
+install_once() { cmake --install "$build" --prefix "$1"; }
+install_twice() { install_once "$1" && install_once "$1"; }
+# The install stops at the metainfo, after the files before it, with an
+# empty file begun: its copy gets no space (and no cloning, which would
+# bypass the writes).
+install_failing() {
+    strace -f -o /dev/null -P "$1/share/metainfo/io.github.degreeswapper.degreeswapper.metainfo.xml" \
+        -e inject=ioctl:error=EOPNOTSUPP -e inject=write,writev:error=ENOSPC cmake --install "$build" --prefix "$1"
+}
+
+rows=0
+while IFS='|' read -r what prefix prepare install tamper install_status uninstall_from uninstall_status kept words; do
+    row=$work/row$((++rows))
+    mkdir -p "$row/cwd"
+    printf -v prefix '%b' "${prefix//@/$row}"
+    kept_paths=()
+    [ "$kept" = - ] || [ "$kept" = all ] || read -ra kept_paths <<<"$kept"
+    [ "$prepare" = - ] || (cd "$row" && eval "$prepare")
+    before=$(listing "$row" "${kept_paths[@]}")
+
+    status=0
+    said=$(cd "$row/cwd" && "$install" "$prefix" 2>&1) || status=$?
+    [ "$status" = "$install_status" ] || { echo "$what: the install ended with status $status, not $install_status:"; echo "$said"; exit 1; }
+    [ "$tamper" = - ] || (cd "$row" && eval "$tamper")
+    if [ "$uninstall_status" != - ]; then
+        [ "$uninstall_from" = - ] && uninstall_from=$prefix || uninstall_from=${uninstall_from//@/$row}
+        [ "$kept" != all ] || before=$(listing "$row")
+        status=0
+        said+=$(cd "$row/cwd" && cmake -P "$uninstall_from/share/degreeswapper/uninstall.cmake" 2>&1) || status=$?
+        [ "$status" = "$uninstall_status" ] ||
+            { echo "$what: the uninstall ended with status $status, not $uninstall_status:"; echo "$said"; exit 1; }
+    fi
+    # CMake breaks its messages' lines where it likes.
+    [ "$words" = - ] || grep -qF -- "$words" <(tr -s '[:space:]' ' ' <<<"$said") ||
+        { echo "$what: nothing said '$words':"; echo "$said"; exit 1; }
+
+    for path in "${kept_paths[@]}"; do
+        [ -e "$row/$path" ] || [ -L "$row/$path" ] || { echo "$what: $path was removed"; exit 1; }
+    done
+    if [ "$(listing "$row" "${kept_paths[@]}")" != "$before" ]; then
+        echo "$what: the row's folder is not as it was:"
+        diff <(echo "$before") <(listing "$row" "${kept_paths[@]}") || true
+        exit 1
+    fi
+done <<'END'
+relative prefix|inst|-|install_once|-|0|-|0|-|-
+relative prefix from ./|./p|-|install_once|-|0|-|0|-|-
+relative prefix from ../|../p|-|install_once|-|0|-|0|-|-
+prefix holding a ;|@/a;b|-|install_once|-|0|-|0|-|-
+prefix holding a space|@/a b|-|install_once|-|0|-|0|-|-
+two folders made above the prefix|@/new1/new2/p|-|install_once|-|0|-|0|-|-
+install over an earlier one|@/p|-|install_twice|-|0|-|0|-|-
+prefix holding a line break, refused|@/a\nb/p|-|install_once|-|1|-|-|-|holds a line break
+dangling link in the way, refused|@/p|mkdir -p p/share && ln -s nowhere p/share/metainfo|install_once|-|1|-|-|-|is a symbolic link
+install failing midway|@/p|-|install_failing|-|1|-|0|-|No space left on device
+entries outside the prefix, refused|@/p|echo mine >outside.txt|install_once|printf '%s\n' ../outside.txt "$row/outside.txt" bin/../../outside.txt >>p/share/degreeswapper/install_manifest.txt|0|-|1|-|Refused "../outside.txt"
+folder replaced by a link to a victim|@/p|mkdir victim && echo mine >victim/copyright|install_once|rm -r p/share/doc/degreeswapper && ln -s ../../../victim p/share/doc/degreeswapper|0|-|1|p/share/doc/degreeswapper p/share/doc p/share p|is a symbolic link
+user's file in a folder the install made|@/p|-|install_once|echo mine >p/share/doc/degreeswapper/notes.txt|0|-|0|p/share/doc/degreeswapper/notes.txt p/share/doc/degreeswapper p/share/doc p/share p|-
+uninstaller copied into a prefix of the same length|@/p|-|install_once|mkdir q && cp -r p/bin p/share q|0|@/q|1|all|nothing was removed
+END
