@@ -107,6 +107,8 @@ function(remove_folder path)
     execute_process(COMMAND rmdir -- "${path}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
     if(status EQUAL 0)
         message(STATUS "Removed folder ${path}")
+    elseif(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+        message(STATUS "Kept folder ${path}: it is not empty")
     endif()
 endfunction()
 

@@ -172,6 +172,10 @@ install_failing() {
 rows=0
 while IFS='|' read -r what prefix prepare install tamper install_status uninstall_from uninstall_status kept words; do
     row=$work/row$((++rows))
+    if [ "$install" = install_failing ] && ! strace -o /dev/null true 2>/dev/null; then
+        echo "$what: left out, since strace cannot trace here"
+        continue
+    fi
     mkdir -p "$row/cwd"
     printf -v prefix '%b' "${prefix//@/$row}"
     kept_paths=()
