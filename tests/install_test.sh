@@ -169,6 +169,8 @@ install_failing() {
         -e inject=ioctl:error=EOPNOTSUPP -e inject=write,writev:error=ENOSPC cmake --install "$build" --prefix "$1"
 }
 
+# Columns: what | prefix | prepare | install | tamper | install's status |
+# uninstall from | uninstall's status | kept | words ("-": none).
 rows=0
 while IFS='|' read -r what prefix prepare install tamper install_status uninstall_from uninstall_status kept words; do
     row=$work/row$((++rows))
