@@ -11,8 +11,8 @@
 # written for another prefix (this script and its manifest copied, or the
 # prefix moved) removes nothing. Every path removed is that prefix joined
 # with an entry. An entry that is absolute or holds ".." is refused; so is
-# one whose way runs through a symbolic link inside the prefix, since the
-# install makes none and would not find its folder behind one. Each refusal
+# one whose way runs through a symbolic link inside the prefix: the install
+# makes none, so what lies behind one is not its own. Each refusal
 # is reported, the rest removed, and the status is then 1. A file goes only
 # when it is a regular file, a folder only when it is left empty (rmdir):
 # whatever has been put in since stays, and so does its folder.
