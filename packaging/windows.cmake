@@ -20,13 +20,15 @@ add_custom_command(OUTPUT degreeswapper.txt
 add_custom_target(manual ALL DEPENDS ${PROJECT_BINARY_DIR}/degreeswapper.txt)
 
 # ---- Third-party notices ---------------------------------------------------------
-# The linker's map names the libraries it took parts of; the notices come
-# from their Debian packages (see the script).
+# The linker's map names the libraries it took parts of; their notices come
+# from the project's table (see packaging/notices.cmake).
 target_link_options(degreeswapper PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/degreeswapper.map)
 add_custom_command(OUTPUT NOTICES.txt
-    COMMAND ${CMAKE_COMMAND} -DMAP=degreeswapper.map -DOUTPUT=NOTICES.txt
-        -P ${PROJECT_SOURCE_DIR}/packaging/windows_notices.cmake
-    DEPENDS degreeswapper ${PROJECT_SOURCE_DIR}/packaging/windows_notices.cmake
+    COMMAND ${CMAKE_COMMAND} -DMAP=degreeswapper.map -DPROGRAM=degreeswapper.exe
+        -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT=NOTICES.txt -DLINE_END=CRLF
+        -P ${PROJECT_SOURCE_DIR}/packaging/notices.cmake
+    DEPENDS degreeswapper ${PROJECT_SOURCE_DIR}/packaging/notices.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/notices_table.cmake ${PROJECT_SOURCE_DIR}/packaging/ryu_notice.txt
     VERBATIM)
 add_custom_target(notices ALL DEPENDS ${PROJECT_BINARY_DIR}/NOTICES.txt)
 
