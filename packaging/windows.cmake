@@ -32,6 +32,40 @@ add_custom_command(OUTPUT NOTICES.txt
     VERBATIM)
 add_custom_target(notices ALL DEPENDS ${PROJECT_BINARY_DIR}/NOTICES.txt)
 
+# ---- Resources: version, icon and manifest ------------------------------------------
+# What Explorer shows of the program: its version and names in Properties,
+# and its icon, the 16 and 24 px ones as drawn pixel by pixel, the others
+# rendered from the scalable one (256 px kept as PNG, as Windows reads it).
+# The manifest names the Windows versions it was made for, Vista to 11, so
+# that none applies its compatibility guesses, and asks for no elevation.
+enable_language(RC)
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(ICOTOOL icotool REQUIRED)
+set(icon_pngs ${PROJECT_SOURCE_DIR}/data/icons/degreeswapper-16.png ${PROJECT_SOURCE_DIR}/data/icons/degreeswapper-24.png)
+foreach(size 32 48 256)
+    add_custom_command(OUTPUT icon-${size}.png
+        COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --output=icon-${size}.png
+            ${PROJECT_SOURCE_DIR}/data/icons/degreeswapper.svg
+        DEPENDS ${PROJECT_SOURCE_DIR}/data/icons/degreeswapper.svg
+        VERBATIM)
+    list(APPEND icon_pngs ${PROJECT_BINARY_DIR}/icon-${size}.png)
+endforeach()
+list(POP_BACK icon_pngs large_icon_png)
+add_custom_command(OUTPUT degreeswapper.ico
+    COMMAND ${ICOTOOL} --create --output=degreeswapper.ico ${icon_pngs} --raw=${large_icon_png}
+    DEPENDS ${icon_pngs} ${large_icon_png}
+    VERBATIM)
+add_custom_target(icon DEPENDS ${PROJECT_BINARY_DIR}/degreeswapper.ico)
+add_dependencies(degreeswapper icon)
+# The licence's own copyright line, and its name.
+file(STRINGS LICENSE legal_copyright REGEX "^Copyright " LIMIT_COUNT 1)
+string(APPEND legal_copyright ". MIT License.")
+configure_file(packaging/windows_manifest.xml degreeswapper.manifest @ONLY)
+configure_file(packaging/windows_resources.rc degreeswapper.rc @ONLY)
+target_sources(degreeswapper PRIVATE ${PROJECT_BINARY_DIR}/degreeswapper.rc)
+set_source_files_properties(${PROJECT_BINARY_DIR}/degreeswapper.rc PROPERTIES
+    OBJECT_DEPENDS "${PROJECT_BINARY_DIR}/degreeswapper.ico;${PROJECT_BINARY_DIR}/degreeswapper.manifest")
+
 # ---- Install -------------------------------------------------------------------
 # Everything in one folder: a Windows program is run from where it was unpacked.
 install(TARGETS degreeswapper RUNTIME DESTINATION .)
