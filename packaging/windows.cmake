@@ -4,6 +4,7 @@
 # and, for the person who unpacks it, the README written for Windows, the
 # manual rendered for Windows, the licence and the third-party notices,
 # each a .txt file in UTF-8 with CR LF line ends, as any Notepad shows them.
+# The program itself carries its version, icon and manifest as resources.
 
 # ---- README and licence ---------------------------------------------------------
 configure_file(packaging/windows_readme.txt README.txt @ONLY NEWLINE_STYLE CRLF)
@@ -39,8 +40,12 @@ add_custom_target(notices ALL DEPENDS ${PROJECT_BINARY_DIR}/NOTICES.txt)
 # The manifest names the Windows versions it was made for, Vista to 11, so
 # that none applies its compatibility guesses, and asks for no elevation.
 enable_language(RC)
-find_program(RSVG_CONVERT rsvg-convert REQUIRED)
-find_program(ICOTOOL icotool REQUIRED)
+find_program(RSVG_CONVERT rsvg-convert)
+find_program(ICOTOOL icotool)
+if(NOT RSVG_CONVERT OR NOT ICOTOOL)
+    message(FATAL_ERROR "The Windows program's icon is made with rsvg-convert and icotool: "
+        "install librsvg2-bin and icoutils (tests/install_packages.sh librsvg2-bin icoutils).")
+endif()
 set(icon_pngs ${PROJECT_SOURCE_DIR}/data/icons/degreeswapper-16.png ${PROJECT_SOURCE_DIR}/data/icons/degreeswapper-24.png)
 foreach(size 32 48 256)
     add_custom_command(OUTPUT icon-${size}.png
