@@ -32,6 +32,7 @@ add_page_file(${PROJECT_BINARY_DIR}/degreeswapper_module.js degreeswapper_module
 add_page_file(${xterm_package}/css/xterm.css xterm.css)
 add_page_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
 add_page_file(${xterm_package}/LICENSE xterm-LICENSE.txt)
+include(packaging/web_notices.cmake)
 # Without the line naming its source map, which is not shipped: a browser's
 # developer tools would look for it.
 add_custom_command(OUTPUT ${web_folder}/xterm.js

@@ -4,16 +4,16 @@
 # web page's zip of the last commit: lintian at its most pedantic and
 # rpmlint with no error and no warning (but the RPM's missing signature),
 # hardening-check's yes for PIE, stack protector, RELRO and immediate
-# binding, the Windows program's hardening and system DLLs only, the
-# Windows zip's texts (the README and the manual with CR LF line ends and
+# binding, the Windows program's hardening, system DLLs only and
+# resources (version, icon, manifest), the Windows zip's texts (the README and the manual with CR LF line ends and
 # at most 80 columns, the licence and the third-party notices not empty),
 # and the same bytes from two builds in different folders, under different
 # umasks, timezones and (when run as root) user ids, with no
 # SOURCE_DATE_EPOCH set. Uncommitted changes are not checked: commit first.
-# Needs lintian, devscripts, rpm, rpmlint, unzip, zip, mingw-w64, the
-# WebAssembly build's packages, and the npm packages that `npm ci` installs
-# into the source folder (each clone takes a copy of node_modules):
-# tests/install_packages.sh lintian devscripts rpm rpmlint unzip zip g++-mingw-w64-x86-64
+# Needs lintian, devscripts, rpm, rpmlint, unzip, zip, mingw-w64, icoutils,
+# the WebAssembly build's packages, and the npm packages that `npm ci`
+# installs into the source folder (each clone takes a copy of node_modules):
+# tests/install_packages.sh lintian devscripts rpm rpmlint unzip zip g++-mingw-w64-x86-64 icoutils
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 commit=$(git -C "$source" rev-parse HEAD)
@@ -88,7 +88,9 @@ for program in "$work"/root/usr/bin/degreeswapper "$work"/rpm-root/usr/bin/degre
 done
 
 (mkdir "$work/zip-root" && cd "$work/zip-root" && unzip -q "$zip_package")
-"$source"/tests/windows_executable_check.sh "$work"/zip-root/*/degreeswapper.exe
+# The zip's folder is degreeswapper-VERSION-win64: its program must name that version.
+zip_version=$(basename "$zip_package" -win64.zip)
+"$source"/tests/windows_executable_check.sh "$work"/zip-root/*/degreeswapper.exe "${zip_version#degreeswapper-}"
 
 # The texts that Windows users read, in Notepad or any other editor.
 zip_folder=$(echo "$work"/zip-root/*)
@@ -110,10 +112,10 @@ echo "the zip's README.txt and degreeswapper.txt: CR LF, at most 80 columns; LIC
 
 # The web page's folder: the page and every file it loads.
 (mkdir "$work/web-root" && cd "$work/web-root" && unzip -q "$web_package")
-for file in index.html page.js page.css wasi_host.js degreeswapper_module.js xterm.js xterm.css LICENSE.txt xterm-LICENSE.txt; do
+for file in index.html page.js page.css wasi_host.js degreeswapper_module.js xterm.js xterm.css LICENSE.txt xterm-LICENSE.txt NOTICES.txt; do
     [ -s "$(echo "$work"/web-root/*)/$file" ] || { echo "the web page's zip lacks $file, or it is empty"; exit 1; }
 done
-echo "the web page's zip holds the page and every file it loads"
+echo "the web page's zip holds the page, every file it loads, its licence and its notices"
 
 for first in "$package" "$rpm_package" "$zip_package" "$web_package"; do
     second=$work/a/second/folder/${first#"$work"/first/}

@@ -3,15 +3,21 @@
 # Checks the Windows program's hardening and dependencies from its PE
 # headers: ASLR with high entropy (with the relocations it needs), DEP,
 # the stack protector, no imported DLL beyond those Windows ships, and a
-# minimum Windows version no older than its imports need.
+# minimum Windows version no older than its imports need; and its
+# resources: the version's strings, the icon's sizes and the manifest's
+# supported Windows versions and execution level.
 # Works on the build tree's program and on the stripped one in the zip.
 #
-# Usage: tests/windows_executable_check.sh EXE
-# OBJDUMP and NM name mingw-w64's tools if they are not the Debian ones.
+# Usage: tests/windows_executable_check.sh EXE [VERSION]
+# With VERSION, the version resource must name it. Needs mingw-w64's
+# binutils and icoutils (wrestool, icotool). OBJDUMP, NM and WINDRES name
+# mingw-w64's tools if they are not the Debian ones.
 set -eu
 exe=$1
+expected_version=${2:-}
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
 nm=${NM:-x86_64-w64-mingw32-nm}
+windres=${WINDRES:-x86_64-w64-mingw32-windres}
 
 headers=$("$objdump" -p "$exe")
 failures=0
@@ -88,5 +94,46 @@ elif ! grep -aq 'stack smashing detected' "$exe"; then
     fail "the stack protector is not linked in"
 fi
 
-[ "$failures" -eq 0 ] && echo "$exe: hardened, imports only $(echo $dlls), for Windows $needed or later ($needed_by needs it)"
+# The version as Explorer's Properties show it: windres writes the
+# resource back as the text of a resource script.
+resources=$("$windres" --input "$exe" --output-format rc 2>/dev/null || true)
+version_value() {
+    printf '%s\n' "$resources" | sed -n "s/^ *VALUE \"$1\", \"\\(.*\\)\"\$/\\1/p"
+}
+for name in ProductName FileDescription FileVersion ProductVersion LegalCopyright OriginalFilename; do
+    [ -n "$(version_value "$name")" ] || fail "its version resource has no $name"
+done
+[ "$(version_value OriginalFilename)" = degreeswapper.exe ] ||
+    fail "its version resource's OriginalFilename is '$(version_value OriginalFilename)', not degreeswapper.exe"
+if [ -n "$expected_version" ]; then
+    for name in FileVersion ProductVersion; do
+        [ "$(version_value "$name")" = "$expected_version" ] ||
+            fail "its version resource's $name is '$(version_value "$name")', not $expected_version"
+    done
+fi
+
+# The icon Explorer shows: one group holding every size it picks from.
+icon=$(mktemp)
+trap 'rm -f "$icon"' EXIT
+if wrestool --extract --type=14 --output="$icon" "$exe" 2>/dev/null && [ -s "$icon" ]; then
+    sizes=$(icotool --list "$icon" | sed -n 's/.*--width=\([0-9]*\) --height=\1 .*/\1/p' | sort -n | uniq | tr '\n' ' ')
+    [ "$sizes" = "16 24 32 48 256 " ] || fail "its icon's sizes are ${sizes:-none}, not 16 24 32 48 256"
+else
+    fail "it has no icon group"
+fi
+
+# The manifest: every Windows from Vista to 11 supported, run as invoked.
+manifest=$(wrestool --extract --raw --type=24 "$exe" 2>/dev/null || true)
+[ -n "$manifest" ] || fail "it has no manifest"
+for windows_guid in Vista:e2011457-1546-43c5-a5fe-008deee3d3f0 7:35138b9a-5d96-4fbd-8e2d-a2440225f93a \
+    8:4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 8.1:1f676c76-80e1-4239-95bb-83d0f6d0da78 \
+    10-and-11:8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+    printf '%s\n' "$manifest" | grep -q "<supportedOS Id=\"{${windows_guid#*:}}\"/>" ||
+        fail "its manifest does not name Windows ${windows_guid%%:*} as supported"
+done
+printf '%s\n' "$manifest" | grep -q '<requestedExecutionLevel level="asInvoker"' ||
+    fail "its manifest does not ask to run asInvoker"
+
+[ "$failures" -eq 0 ] && echo "$exe: hardened, imports only $(echo $dlls), for Windows $needed or later ($needed_by needs it);" \
+    "$(version_value ProductName) $(version_value ProductVersion), icon of ${sizes% } px, manifest for Windows Vista to 11, asInvoker"
 [ "$failures" -eq 0 ]
