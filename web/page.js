@@ -62,6 +62,7 @@ class InputQueue {
 
 /* ===== Transcript ===== */
 
+const dialogue = document.getElementById('dialogue');
 const session = document.getElementById('session');
 const transcript = document.getElementById('transcript');
 const answer = document.getElementById('answer');
@@ -212,7 +213,7 @@ function cannot_start(message) {
     end_run(message);
     status_line.textContent = message;
     status_line.classList.add('problem');
-    answer.disabled = true;
+    dialogue.hidden = true;
 }
 
 function stop_run() {
@@ -352,7 +353,7 @@ start_again.addEventListener('click', () => {
 // A click in the transcript is a click at its end, as in a terminal,
 // unless it selected text to copy.
 session.addEventListener('click', () => {
-    if (String(window.getSelection()) === '' && !answer.disabled)
+    if (String(window.getSelection()) === '')
         answer.focus();
 });
 if (window.visualViewport)
@@ -397,6 +398,9 @@ globalThis.degreeswapper_page = {
 
 /* ===== Start ===== */
 
+// Shown only where this script runs: without it, the page is its
+// <noscript> message.
+dialogue.hidden = false;
 start_run();
 answer.focus();
 
