@@ -67,23 +67,25 @@ const session = document.getElementById('session');
 const transcript = document.getElementById('transcript');
 const answer = document.getElementById('answer');
 
-// The transcript scrolls to the field once per frame however many writes
-// came, also when a phone's keyboard narrows the visible part of the page.
+// The page scrolls to the field once per frame however many writes came,
+// also when a phone's keyboard narrows the visible part of the page; once
+// the run has ended, to the status line and its button.
 let scroll_pending = false;
-function keep_answer_in_view() {
+function keep_in_view() {
     if (scroll_pending)
         return;
     scroll_pending = true;
     requestAnimationFrame(() => {
         scroll_pending = false;
-        answer.scrollIntoView({ block: 'nearest' });
+        const target = queue !== null ? answer : start_again.hidden ? status_line : start_again;
+        target.scrollIntoView({ block: 'nearest' });
     });
 }
 
 function show(text) {
     if (text !== '')
         transcript.append(text);
-    keep_answer_in_view();
+    keep_in_view();
 }
 
 // The question that TEXT, the program's output since its last read, ends
@@ -206,6 +208,7 @@ function end_run(message) {
     answer.setAttribute('aria-label', 'Start again: press Enter');
     set_running(false);
     status_line.textContent = `${message} ${start_again_hint}`;
+    keep_in_view();
 }
 
 function cannot_start(message) {
@@ -295,12 +298,17 @@ answer.addEventListener('keydown', event => {
 });
 
 // Ctrl-C copies what is selected, anywhere on the page, as browsers and
-// Windows Terminal do; with nothing selected it stops the program.
+// Windows Terminal do; with nothing selected it stops the program. Keys
+// typed where nothing takes them (after selecting text in the
+// transcript) go to the field, as a terminal takes them.
 document.addEventListener('keydown', event => {
     const control = event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey;
     if (control && event.key.toLowerCase() === 'c' && queue !== null && !has_selection()) {
         event.preventDefault();
         stop_run();
+    } else if (document.activeElement === document.body && can_start && event.key.length === 1 &&
+               !event.ctrlKey && !event.altKey && !event.metaKey) {
+        answer.focus();
     }
 });
 
@@ -357,7 +365,7 @@ session.addEventListener('click', () => {
         answer.focus();
 });
 if (window.visualViewport)
-    window.visualViewport.addEventListener('resize', keep_answer_in_view);
+    window.visualViewport.addEventListener('resize', keep_in_view);
 
 /* ===== Test hook ===== */
 
