@@ -152,7 +152,11 @@ function start_run() {
     answer.setAttribute('aria-label', 'Answer');
     set_running(true);
     run_output = [];
-    queue = new InputQueue(show);
+    // This run's own: a run stopped before its module started, or
+    // stopped while it waits, must not reach the next one's transcript.
+    const is_current = () => this_run === run_number;
+    const run_queue = new InputQueue(text => { if (is_current()) show(text); });
+    queue = run_queue;
     const decoder = new TextDecoder();
     let since_read = '';
     let started = false;
@@ -160,14 +164,14 @@ function start_run() {
         read: maximum => {
             started = true;
             const question = question_in(since_read);
-            if (question !== null)
+            if (question !== null && is_current())
                 answer.setAttribute('aria-label', question);
             since_read = '';
-            return queue.read(maximum);
+            return run_queue.read(maximum);
         },
         write: bytes => {
             started = true;
-            if (this_run === run_number) {
+            if (is_current()) {
                 // Copied: the bytes lie in the program's memory, which its
                 // next write reuses.
                 run_output.push(bytes.slice());
@@ -178,15 +182,15 @@ function start_run() {
             return true;
         },
     };
-    compiled_module.then(module => run_degreeswapper(module, streams)).then(
-        status => { if (this_run === run_number) end_run(ending_message(status)); },
+    compiled_module.then(module => is_current() ? run_degreeswapper(module, streams) : null).then(
+        status => { if (is_current()) end_run(ending_message(status)); },
         error => {
             if (error instanceof StartError)
                 cannot_start('Degreeswapper cannot start here: this browser runs no WebAssembly, or the site this page comes from does not allow it. ' +
                     'Open the page in a current browser with WebAssembly on, or from a copy of its folder on your computer.');
-            else if (!started)
+            else if (is_current() && !started)
                 cannot_start('Degreeswapper could not start: the program in this copy of the page is damaged. Download the page again.');
-            else if (this_run === run_number)
+            else if (is_current())
                 end_run('Degreeswapper failed: the program stopped on an internal error.');
         });
 }
@@ -227,9 +231,9 @@ function stop_run() {
 /* ===== Answers ===== */
 
 // The answers sent in the page's life, for Up and Down; `recalled` is the
-// one shown, history.length while the field holds a new one, kept in
+// one shown, sent_answers.length while the field holds a new one, kept in
 // `draft` meanwhile.
-const history = [];
+const sent_answers = [];
 let recalled = 0;
 let draft = '';
 
@@ -237,9 +241,9 @@ let draft = '';
 // Ctrl-D).
 function send(text, ending) {
     queue.send(text + ending);
-    if (text !== '' && history[history.length - 1] !== text)
-        history.push(text);
-    recalled = history.length;
+    if (text !== '' && sent_answers[sent_answers.length - 1] !== text)
+        sent_answers.push(text);
+    recalled = sent_answers.length;
     draft = '';
 }
 
@@ -252,12 +256,12 @@ function end_input() {
 
 function recall(step) {
     const index = recalled + step;
-    if (index < 0 || index > history.length)
+    if (index < 0 || index > sent_answers.length)
         return;
-    if (recalled === history.length)
+    if (recalled === sent_answers.length)
         draft = answer.value;
     recalled = index;
-    answer.value = index === history.length ? draft : history[index];
+    answer.value = index === sent_answers.length ? draft : sent_answers[index];
     answer.setSelectionRange(answer.value.length, answer.value.length);
 }
 
