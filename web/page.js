@@ -270,8 +270,9 @@ function has_selection() {
 }
 
 answer.addEventListener('keydown', event => {
-    // A key that ends an input method's composition belongs to it.
-    if (event.isComposing || !can_start)
+    // A key that ends an input method's composition belongs to it (Safari
+    // reports such a key by its key code 229 alone).
+    if (event.isComposing || event.keyCode === 229 || !can_start)
         return;
     const control = event.ctrlKey && !event.altKey && !event.metaKey;
     if (event.key === 'Enter') {
