@@ -6,8 +6,8 @@
 // each: answers from input methods, copying, the keyboard's way through
 // the page, the dark scheme, a host's security policy, the end of input
 // mid-line, a long pasted line, what happens after the end, a module that
-// cannot start, and every transcript case fed to the program past the
-// page, byte for byte.
+// cannot start and a host that refuses WebAssembly, and every transcript
+// case fed to the program past the page, byte for byte.
 // Usage: node browser_test.js PAGE_FOLDER CASES_FOLDER README ARTEFACTS_FOLDER
 // ARTEFACTS_FOLDER receives the finished sample session's screenshot in
 // each window (browser_desktop.png, browser_phone.png, browser_320.png).
@@ -104,13 +104,17 @@ const windows = [
 ];
 
 // Opens URL (the page from file:// by default) in a new window with
-// OPTIONS (playwright's), and waits for the first question.
-async function open_page({ options = windows[0].options, url = page_url, color_scheme = 'light' } = {}) {
+// OPTIONS (playwright's). A console error matching EXPECTED_ERROR, the
+// browser's own report of what the test provokes, is not the page's.
+async function open_page({ options = windows[0].options, url = page_url, color_scheme = 'light', expected_error = null } = {}) {
     const context = await browser.newContext({ ...options, colorScheme: color_scheme });
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', error => errors.push(error.message));
-    page.on('console', message => { if (message.type() === 'error') errors.push(message.text()); });
+    page.on('console', message => {
+        if (message.type() === 'error' && !(expected_error && expected_error.test(message.text())))
+            errors.push(message.text());
+    });
     opened.push({ context, errors });
     await page.goto(url);
     return page;
@@ -390,18 +394,40 @@ test('after the end only Enter or a paste starts again: Ctrl-D in an empty field
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
 });
 
-test('a module that cannot start gives a clear message, and no ending', async () => {
-    // The page's folder with an empty module (its header alone) in place
-    // of the program's.
-    const folder = path.join(profile, 'empty_module');
-    fs.cpSync(page_folder, folder, { recursive: true });
-    fs.writeFileSync(path.join(folder, 'degreeswapper_module.js'), "globalThis.degreeswapper_module = 'AGFzbQEAAAA=';\n");
-    const page = await open_page({ url: pathToFileURL(path.join(folder, 'index.html')).href });
-    await wait_for_status(page, 'Degreeswapper could not start');
-    const status = await page.textContent('#status');
-    assert.doesNotMatch(status, /ended|status \d/);
-    assert.ok(await page.isHidden('#start-again'));
-});
+// Where no run can work: the status line says so in plain words, never
+// that the program ended, and offers no restart.
+const cannot_run = [
+    {
+        name: 'an empty module (its header alone) in place of the program\'s',
+        message: 'Degreeswapper could not start: the program in this copy of the page is damaged.',
+        open: async () => {
+            const folder = path.join(profile, 'empty_module');
+            fs.cpSync(page_folder, folder, { recursive: true });
+            fs.writeFileSync(path.join(folder, 'degreeswapper_module.js'), "globalThis.degreeswapper_module = 'AGFzbQEAAAA=';\n");
+            return { url: pathToFileURL(path.join(folder, 'index.html')).href, close: () => {} };
+        },
+    },
+    {
+        name: 'a host whose policy refuses WebAssembly',
+        message: 'Degreeswapper cannot start here: this browser runs no WebAssembly, or the site this page comes from does not allow it.',
+        expected_error: /Content Security Policy|wasm-unsafe-eval/,
+        open: () => start_static_server({ folder: page_folder, headers: { 'Content-Security-Policy': "default-src 'self'" } }),
+    },
+];
+for (const row of cannot_run) {
+    test(`${row.name}: a clear message, and no ending`, async () => {
+        const host = await row.open();
+        try {
+            const page = await open_page({ url: host.url, expected_error: row.expected_error });
+            await wait_for_status(page, row.message);
+            assert.doesNotMatch(await page.textContent('#status'), /ended|status \d|Error/);
+            assert.ok(await page.isHidden('#start-again'));
+            assert.ok(await page.isHidden('#answer'));
+        } finally {
+            await host.close();
+        }
+    });
+}
 
 test('every transcript case, fed past the page, writes its output byte for byte', async () => {
     const page = await open_page();
