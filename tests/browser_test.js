@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The page in headless Chromium, opened from file:// as a person opens it:
-// the README's session typed key by key, typing corrected with Backspace, a
-// pasted batch, Ctrl-D and Ctrl-C and starting again, and every transcript
-// case fed to the program past the terminal, byte for byte.
+// The page in headless Chromium, opened from file:// as a person opens it,
+// in three windows (a desktop's, a phone's with touch, 320 pixels wide):
+// the README's session typed key by key, the buttons that end the input
+// and stop the program, and axe-core's accessibility rules. Then, once
+// each: answers from input methods, copying, the keyboard's way through
+// the page, the dark scheme, a host's security policy, the end of input
+// mid-line, a long pasted line, what happens after the end, a module that
+// cannot start and a host that refuses WebAssembly, and every transcript
+// case fed to the program past the page, byte for byte.
 // Usage: node browser_test.js PAGE_FOLDER CASES_FOLDER README ARTEFACTS_FOLDER
-// ARTEFACTS_FOLDER receives the finished sample session's screenshots, at
-// 1000 and 320 pixels wide, and its text as the terminal shows it.
+// ARTEFACTS_FOLDER receives the finished sample session's screenshot in
+// each window (browser_desktop.png, browser_phone.png, browser_320.png).
 // DEGREESWAPPER_CHROMIUM names the browser (default /usr/bin/chromium).
 'use strict';
 
@@ -15,29 +20,22 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { chromium } = require('playwright-core');
+const { chromium, devices } = require('playwright-core');
+const { start_static_server } = require('./static_server.js');
 
 const [page_folder, cases_folder, readme, artefacts] = process.argv.slice(2);
 const page_url = pathToFileURL(path.join(page_folder, 'index.html')).href;
 // Long enough for a loaded machine; a page that works answers in milliseconds.
 const patience_ms = 15000;
+// The policy a host may send, as docs/packaging.md gives it.
+const host_policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
+const result_line = '98.6° Fahrenheit is the same as 37.00° Celsius';
 
-/* ===== Expected screens ===== */
+/* ===== Expected text ===== */
 
-// What a terminal shows for TEXT written from the first column: each tab
-// taken to the next multiple of 8 columns.
-function shown(text) {
-    return text.split('\n').map(line => {
-        let row = '';
-        for (const character of line)
-            row += character === '\t' ? ' '.repeat(8 - row.length % 8) : character;
-        return row;
-    }).join('\n');
-}
-
-// The README's sample session, the program's part: everything between the
-// command line and the shell's prompt after the last byte, cut before each
-// typed answer. The answers are the lines holding only `a`, `98.6`, `n`.
+// The README's sample session: the program's part cut before each typed
+// answer (the lines holding only `a`, `98.6`, `n`), and the whole text as
+// a terminal shows it, between the command line and the shell's prompt.
 function readme_session() {
     const text = fs.readFileSync(readme, 'utf8');
     const start = text.indexOf('$ ./build/degreeswapper\n') + '$ ./build/degreeswapper\n'.length;
@@ -54,7 +52,7 @@ function readme_session() {
         from = at + answer.length + 1;
     }
     parts.push(session.slice(from));
-    return { answers, parts };
+    return { answers, parts, session };
 }
 
 function read_case(name) {
@@ -67,215 +65,383 @@ function read_case(name) {
     };
 }
 
-/* ===== The page ===== */
+/* ===== Browser ===== */
 
-// The terminal's text as a person reads it, up to the cursor's row: rows
-// joined where a long line wrapped, a cell never written (as one a tab
-// passed over) read as a blank, and nothing after a row's last written
-// cell, so that a blank the program wrote at a line's end is kept.
-function read_screen() {
-    const buffer = globalThis.degreeswapper_page.terminal.buffer.active;
-    const last_row = buffer.baseY + buffer.cursorY;
-    let text = '';
-    for (let y = 0; y <= last_row; y++) {
-        const line = buffer.getLine(y);
-        if (y > 0 && !line.isWrapped)
-            text += '\n';
-        let row = '';
-        let written = '';
-        for (let x = 0; x < line.length; x++) {
-            const characters = line.getCell(x).getChars();
-            row += characters === '' ? ' ' : characters;
-            if (characters !== '')
-                written = row;
-        }
-        text += written;
-    }
-    return { text, cursor_column: buffer.cursorX };
-}
-
-let browser_context;
-let page;
-// Any error the page's scripts throw fails the test that was running.
-const page_errors = [];
-afterEach(() => {
-    assert.deepEqual(page_errors.splice(0), []);
-});
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-chromium-'));
+let browser;
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-browser-'));
 
 before(async () => {
     // The network flags keep Chromium from reaching for services that a
     // closed network refuses, one connection after another.
-    browser_context = await chromium.launchPersistentContext(profile, {
+    browser = await chromium.launch({
         executablePath: process.env.DEGREESWAPPER_CHROMIUM || '/usr/bin/chromium',
         headless: true,
-        viewport: { width: 1000, height: 960 },
         args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
             '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     });
-    page = browser_context.pages()[0] || await browser_context.newPage();
-    page.on('pageerror', error => page_errors.push(error.message));
 });
 
 after(async () => {
-    await browser_context?.close();
+    await browser?.close();
     fs.rmSync(profile, { recursive: true, force: true });
 });
 
-async function open_page() {
-    await page.setViewportSize({ width: 1000, height: 960 });
-    await page.goto(page_url);
+// Every page opened by a test; any error its scripts throw, or print on
+// the console, fails the test.
+const opened = [];
+afterEach(async () => {
+    const pages = opened.splice(0);
+    for (const { context } of pages)
+        await context.close();
+    for (const { errors } of pages)
+        assert.deepEqual(errors, []);
+});
+
+const windows = [
+    { name: 'desktop', options: { viewport: { width: 1000, height: 900 } } },
+    { name: 'phone', options: devices['Pixel 7'] },
+    { name: '320', options: { viewport: { width: 320, height: 640 } } },
+];
+
+// Opens URL (the page from file:// by default) in a new window with
+// OPTIONS (playwright's). A console error matching EXPECTED_ERROR, the
+// browser's own report of what the test provokes, is not the page's.
+async function open_page({ options = windows[0].options, url = page_url, color_scheme = 'light', expected_error = null } = {}) {
+    const context = await browser.newContext({ ...options, colorScheme: color_scheme });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', error => errors.push(error.message));
+    page.on('console', message => {
+        if (message.type() === 'error' && !(expected_error && expected_error.test(message.text())))
+            errors.push(message.text());
+    });
+    opened.push({ context, errors });
+    await page.goto(url);
+    return page;
 }
 
-// Waits until the terminal shows EXPECTED (up to the cursor), and fails
-// with what it shows instead after patience_ms.
-async function wait_for_screen(expected) {
-    const deadline = Date.now() + patience_ms;
-    let screen;
-    while (true) {
-        screen = await page.evaluate(read_screen);
-        if (screen.text === expected || Date.now() > deadline)
-            break;
-        await new Promise(resolve => setTimeout(resolve, 20));
-    }
-    assert.equal(screen.text, expected);
-    return screen;
+async function transcript(page) {
+    return page.textContent('#transcript');
 }
 
-async function wait_for_status(expected) {
+// Waits until the transcript holds EXPECTED, and fails with what it holds
+// instead after patience_ms.
+async function wait_for_transcript(page, expected) {
+    await page.waitForFunction(text => document.getElementById('transcript').textContent === text,
+        expected, { timeout: patience_ms, polling: 20 }).catch(() => {});
+    assert.equal(await transcript(page), expected);
+}
+
+async function wait_for_status(page, expected) {
     await page.waitForFunction(text => document.getElementById('status').textContent.startsWith(text),
-        expected, { timeout: patience_ms }).catch(() => {});
+        expected, { timeout: patience_ms, polling: 20 }).catch(() => {});
     assert.equal((await page.textContent('#status')).slice(0, expected.length), expected);
 }
 
-async function run_output() {
+async function run_output(page) {
     return Buffer.from(await page.evaluate(() => Array.from(globalThis.degreeswapper_page.run_output())));
 }
 
-// Types KEYS one by one: text, or Playwright's key names in braces.
-async function type_keys(keys) {
-    for (const part of keys.split(/(\{[^}]+\})/)) {
-        if (part.startsWith('{'))
-            await page.keyboard.press(part.slice(1, -1));
-        else if (part !== '')
-            await page.keyboard.type(part, { delay: 5 });
-    }
+// Pastes TEXT into the answer field, as a browser does.
+async function paste(page, text) {
+    await page.evaluate(pasted => {
+        const clipboard = new DataTransfer();
+        clipboard.setData('text/plain', pasted);
+        document.getElementById('answer').dispatchEvent(
+            new ClipboardEvent('paste', { clipboardData: clipboard, bubbles: true, cancelable: true }));
+    }, text);
 }
 
-/* ===== Tests ===== */
+// Types the README's session's answers key by key, each once the text that
+// asks for it is shown, so that a question not shown before the program
+// waits stalls the session; the transcript then is the README's session.
+async function type_readme_session(page) {
+    const { answers, parts, session } = readme_session();
+    let expected = '';
+    for (const [index, answer] of answers.entries()) {
+        expected += parts[index];
+        await wait_for_transcript(page, expected);
+        await page.keyboard.type(`${answer}\n`, { delay: 5 });
+        expected += `${answer}\n`;
+    }
+    await wait_for_transcript(page, session);
+    await wait_for_status(page, 'Degreeswapper has ended (status 0).');
+    assert.equal((await run_output(page)).toString('utf8'), parts.join(''));
+}
 
-test('the page opens with the keyboard in its terminal, read by screen readers', async () => {
-    await open_page();
-    await wait_for_screen(shown(readme_session().parts[0]));
-    assert.ok(await page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea')));
-    assert.ok(await page.evaluate(() => globalThis.degreeswapper_page.terminal.options.screenReaderMode));
-    assert.equal(await page.locator('.xterm-accessibility').count(), 1);
-});
+// axe-core's rules' faults on the page, one string each. Its stylesheet
+// rule would fetch the styles again, which a page from file:// refuses.
+async function axe_violations(page, options) {
+    await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+    const results = await page.evaluate(run_options => globalThis.axe.run(document, run_options), { ...options, preload: false });
+    return results.violations.map(violation => `${violation.id}: ${violation.nodes.map(node => node.target.join(' ')).join(', ')}`);
+}
 
-// Each answer is typed once the text that asks for it is on the screen, so
-// a prompt not shown before the program waits stalls the session.
-const typed_sessions = [
-    { name: 'typed as in the README', answers: ['a{Enter}', '98.6{Enter}', 'n{Enter}'], screenshot: true },
-    { name: 'corrected with Backspace', answers: ['{Backspace}b{Backspace}a{Enter}', '99{Backspace}8.6{Enter}', 'nn{Backspace}{Enter}'] },
-    { name: 'corrected over tabs and with Ctrl-U', answers: ['{Tab}x{Control+U}a{Enter}', '98.6{Tab}{Backspace}{Enter}', 'n{Tab}{Tab}{Backspace}{Backspace}{Enter}'] },
-];
-for (const session of typed_sessions) {
-    test(`the README's session ${session.name}`, async () => {
-        const { answers, parts } = readme_session();
-        await open_page();
-        let expected = '';
-        for (const [index, keys] of session.answers.entries()) {
-            expected += parts[index];
-            await wait_for_screen(shown(expected));
-            await type_keys(keys);
-            expected += `${answers[index]}\n`;
-        }
-        expected += parts[answers.length];
-        const screen = await wait_for_screen(shown(expected));
-        assert.equal(screen.cursor_column, shown(expected).split('\n').pop().length);
-        await wait_for_status('Degreeswapper ended with status 0.');
-        assert.equal((await run_output()).toString('utf8'), parts.join(''));
-        if (!session.screenshot)
-            return;
+const statuses = {
+    ended: 'Degreeswapper has ended (status 0).',
+    input_ended: 'Degreeswapper stopped because its input ended (status 1).',
+    stopped: 'Degreeswapper was stopped (status 130',
+};
+
+/* ===== In each window ===== */
+
+for (const window of windows) {
+    const width = () => window.options.viewport.width;
+
+    test(`${window.name}: the README's session, whole inside the window`, async () => {
+        const page = await open_page({ options: window.options });
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+        await type_readme_session(page);
+        const sizes = await page.evaluate(line => {
+            const session = document.getElementById('session');
+            const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
+            const range = document.createRange();
+            while (walker.nextNode()) {
+                const at = walker.currentNode.data.indexOf(line);
+                if (at >= 0) {
+                    range.setStart(walker.currentNode, at);
+                    range.setEnd(walker.currentNode, at + line.length);
+                    break;
+                }
+            }
+            const rows = Array.from(range.getClientRects());
+            return {
+                page: document.documentElement.scrollWidth,
+                session: session.scrollWidth,
+                result_rows: rows.length,
+                result_left: Math.min(...rows.map(row => row.left)),
+                result_right: Math.max(...rows.map(row => row.right)),
+            };
+        }, result_line);
+        assert.ok(sizes.page <= width(), `the page is ${sizes.page} pixels wide`);
+        assert.ok(sizes.session <= width(), `the transcript is ${sizes.session} pixels wide`);
+        assert.ok(sizes.result_rows > 0, 'the result line is not shown');
+        assert.ok(sizes.result_left >= 0 && sizes.result_right <= width(),
+            `the result line runs from ${sizes.result_left} to ${sizes.result_right} pixels`);
         fs.mkdirSync(artefacts, { recursive: true });
-        fs.writeFileSync(path.join(artefacts, 'browser_session.txt'), screen.text);
-        await page.screenshot({ path: path.join(artefacts, 'browser_session.png') });
-        // At 320 pixels the terminal scrolls sideways; the page does not.
-        await page.setViewportSize({ width: 320, height: 640 });
-        await page.evaluate(() => new Promise(requestAnimationFrame));
-        const widths = await page.evaluate(() => {
-            const box = document.getElementById('terminal-box');
-            return { page: document.documentElement.scrollWidth, box: box.clientWidth, terminal: box.scrollWidth };
-        });
-        assert.ok(widths.page <= 320, `the page is ${widths.page} pixels wide`);
-        assert.ok(widths.terminal > widths.box, 'the terminal does not scroll sideways');
-        await page.screenshot({ path: path.join(artefacts, 'browser_session_320.png') });
+        await page.screenshot({ path: path.join(artefacts, `browser_${window.name}.png`), fullPage: true });
+    });
+
+    test(`${window.name}: the buttons end the input and stop the program`, async () => {
+        const { parts } = readme_session();
+        const page = await open_page({ options: window.options });
+        for (const [button, status] of [['#end-input', statuses.input_ended], ['#stop', statuses.stopped]]) {
+            await wait_for_transcript(page, parts[0]);
+            await page.keyboard.type('a\n');
+            await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
+            await (window.options.hasTouch ? page.tap(button) : page.click(button));
+            await wait_for_status(page, status);
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+            await page.click('#start-again');
+        }
+    });
+
+    test(`${window.name}: no accessibility fault after a conversion`, async () => {
+        const page = await open_page({ options: window.options });
+        await type_readme_session(page);
+        const rules = { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] } };
+        assert.deepEqual(await axe_violations(page, rules), []);
     });
 }
+
+/* ===== Once ===== */
+
+test('answers from insertText and from an input method, corrected while composed', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    const protocol = await page.context().newCDPSession(page);
+    await wait_for_transcript(page, parts[0]);
+    await page.keyboard.insertText('a');
+    await page.keyboard.press('Enter');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
+    for (const composed of ['9', '99', '9', '98', '98.', '98.6'])
+        await protocol.send('Input.imeSetComposition', { text: composed, selectionStart: composed.length, selectionEnd: composed.length });
+    await protocol.send('Input.insertText', { text: '98.6' });
+    await page.keyboard.press('Enter');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
+    await page.keyboard.insertText('n');
+    await page.keyboard.press('Enter');
+    await wait_for_status(page, statuses.ended);
+    assert.equal((await run_output(page)).toString('utf8'), parts.join(''));
+});
+
+test('Ctrl+C copies a selected result and the program runs on; with nothing selected it stops the program', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    await page.keyboard.type('a\n98.6\n');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
+    // From just left of the line's first character to past its last.
+    const rows = await page.evaluate(line => {
+        const node = Array.from(document.getElementById('transcript').childNodes).find(child => child.data.includes(line));
+        const range = document.createRange();
+        const at = node.data.indexOf(line);
+        range.setStart(node, at);
+        range.setEnd(node, at + line.length);
+        const box = range.getBoundingClientRect();
+        return { left: box.left, right: box.right, middle: (box.top + box.bottom) / 2 };
+    }, result_line);
+    await page.mouse.move(rows.left + 1, rows.middle);
+    await page.mouse.down();
+    await page.mouse.move(rows.right + 2, rows.middle, { steps: 5 });
+    await page.mouse.up();
+    await page.keyboard.press('Control+C');
+    assert.equal((await page.evaluate(() => navigator.clipboard.readText())).trim(), result_line);
+    assert.equal(await page.textContent('#status'), '');
+    await page.focus('#answer');
+    await page.keyboard.type('y\n');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}y\n${parts[0]}`);
+    await page.keyboard.press('Control+C');
+    await wait_for_status(page, statuses.stopped);
+});
+
+test('Tab from the field reaches the buttons, each with a visible focus ring', async () => {
+    const page = await open_page();
+    for (const id of ['end-input', 'stop']) {
+        await page.keyboard.press('Tab');
+        const focus = await page.evaluate(() => {
+            const style = getComputedStyle(document.activeElement);
+            return { id: document.activeElement.id, outline: style.outlineStyle, width: parseFloat(style.outlineWidth), height: document.activeElement.getBoundingClientRect().height };
+        });
+        assert.equal(focus.id, id);
+        assert.ok(focus.outline !== 'none' && focus.width >= 2, `${id}'s focus ring: ${focus.outline} ${focus.width}px`);
+        assert.ok(focus.height >= 24, `${id} is ${focus.height} pixels high`);
+    }
+});
+
+test('the transcript is a polite log, and the field is named after the question', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await wait_for_transcript(page, parts[0]);
+    assert.equal(await page.getByRole('log').getAttribute('aria-live'), 'polite');
+    const question = 'If you would like to convert from Fahrenheit to Celsius please press a, or if you would like to convert from Celsius to Fahrenheit please press b';
+    assert.equal(await page.getByRole('textbox', { name: question, exact: true }).count(), 1);
+});
+
+test('served with the security policy a host may send, the page runs a whole session', async () => {
+    const server = await start_static_server({ folder: page_folder, prefix: '/degreeswapper/', headers: { 'Content-Security-Policy': host_policy } });
+    try {
+        const page = await open_page({ url: server.url });
+        await type_readme_session(page);
+    } finally {
+        await server.close();
+    }
+});
+
+test('in the dark scheme the text is readable', async () => {
+    const page = await open_page({ color_scheme: 'dark' });
+    await type_readme_session(page);
+    assert.ok(await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches));
+    assert.deepEqual(await axe_violations(page, { runOnly: { type: 'rule', values: ['color-contrast'] } }), []);
+});
+
+test('Up recalls the last answer', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await page.keyboard.type('a\n');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await page.inputValue('#answer'), 'a');
+});
+
+test('Ctrl-D after text sends it without a line feed: 98, Ctrl-D, .6, Enter converts 98.6', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await page.keyboard.type('a\n98');
+    await page.keyboard.press('Control+D');
+    await page.keyboard.type('.6\n');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
+    assert.equal(await page.textContent('#status'), '');
+});
+
+test('a pasted line longer than the program reads at once is taken whole', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await wait_for_transcript(page, parts[0]);
+    await paste(page, `${' '.repeat(65536)}a\n`);
+    await page.waitForFunction(() => document.getElementById('transcript').textContent.endsWith('Celsius\n\n'), null, { timeout: patience_ms }).catch(() => {});
+    assert.equal((await run_output(page)).toString('utf8'), parts[0] + parts[1]);
+});
 
 test('a pasted batch works like typing it', async () => {
     const batch = read_case('batch_of_300_conversions');
-    const { parts } = readme_session();
-    await open_page();
-    await wait_for_screen(shown(parts[0]));
-    // As a browser pastes: xterm makes each line end a carriage return.
-    await page.evaluate(text => {
-        const clipboard = new DataTransfer();
-        clipboard.setData('text/plain', text);
-        document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: clipboard, bubbles: true, cancelable: true }));
-    }, batch.input.toString('utf8'));
-    await wait_for_status(`Degreeswapper ended with status ${batch.status}.`);
-    const output = await run_output();
-    assert.ok(output.equals(batch.output), 'the output differs from batch_of_300_conversions.out');
-    // Every pasted line is echoed at once, before the program reads it.
-    const output_text = output.toString('utf8');
-    await wait_for_screen(shown(parts[0] + batch.input.toString('utf8') + output_text.slice(parts[0].length)));
+    const page = await open_page();
+    await paste(page, batch.input.toString('utf8'));
+    await wait_for_status(page, statuses.ended);
+    assert.ok((await run_output(page)).equals(batch.output), 'the output differs from batch_of_300_conversions.out');
 });
 
-// Keys typed at the menu, the status they end the run with, and the case
-// whose output the run writes.
-const endings = [
-    { name: 'Ctrl-D at the start of a line', keys: '{Control+D}', status: 'Degreeswapper ended with status 1.', output_case: 'end_of_input_at_menu', restart: '{Enter}' },
-    { name: 'Ctrl-D after a temperature, and again', keys: 'a{Enter}98.6{Control+D}{Control+D}', status: 'Degreeswapper ended with status 1.', output_case: 'end_of_input_at_repeat_question', restart: 'button' },
-    { name: 'Ctrl-C at a temperature', keys: 'a{Enter}98{Control+C}', status: 'Degreeswapper was stopped by Ctrl-C (status 130', output_case: 'end_of_input_at_temperature', echo_end: '98^C', restart: '{Enter}' },
+test('after the end only Enter or a paste starts again: Ctrl-D in an empty field, then other keys', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await wait_for_transcript(page, parts[0]);
+    await page.keyboard.press('Control+D');
+    await wait_for_status(page, statuses.input_ended);
+    assert.ok((await run_output(page)).equals(read_case('end_of_input_at_menu').output));
+    const ended = await page.textContent('#status');
+    await page.keyboard.type('x');
+    await page.keyboard.press('Control+D');
+    await page.keyboard.press('Control+C');
+    assert.equal(await page.inputValue('#answer'), '');
+    assert.equal(await page.textContent('#status'), ended);
+    assert.equal(await transcript(page), parts[0]);
+    await page.keyboard.press('Enter');
+    await wait_for_transcript(page, parts[0]);
+    assert.equal(await page.textContent('#status'), '');
+    await page.keyboard.press('Control+D');
+    await wait_for_status(page, statuses.input_ended);
+    await paste(page, 'a\n');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
+});
+
+// Where no run can work: the status line says so in plain words, never
+// that the program ended, and offers no restart.
+const cannot_run = [
+    {
+        name: 'an empty module (its header alone) in place of the program\'s',
+        message: 'Degreeswapper could not start: the program in this copy of the page is damaged.',
+        open: async () => {
+            const folder = path.join(profile, 'empty_module');
+            fs.cpSync(page_folder, folder, { recursive: true });
+            fs.writeFileSync(path.join(folder, 'degreeswapper_module.js'), "globalThis.degreeswapper_module = 'AGFzbQEAAAA=';\n");
+            return { url: pathToFileURL(path.join(folder, 'index.html')).href, close: () => {} };
+        },
+    },
+    {
+        name: 'a host whose policy refuses WebAssembly',
+        message: 'Degreeswapper cannot start here: this browser runs no WebAssembly, or the site this page comes from does not allow it.',
+        expected_error: /Content Security Policy|wasm-unsafe-eval/,
+        open: () => start_static_server({ folder: page_folder, headers: { 'Content-Security-Policy': "default-src 'self'" } }),
+    },
 ];
-for (const ending of endings) {
-    test(`${ending.name} ends the run, which starts again`, async () => {
-        const expected = read_case(ending.output_case);
-        const { parts } = readme_session();
-        await open_page();
-        await wait_for_screen(shown(parts[0]));
-        await type_keys(ending.keys);
-        await wait_for_status(ending.status);
-        assert.ok((await run_output()).equals(expected.output), `the output differs from ${ending.output_case}.out`);
-        if (ending.echo_end)
-            assert.ok((await page.evaluate(read_screen)).text.endsWith(ending.echo_end));
-        if (ending.restart === 'button')
-            await page.click('#start-again');
-        else
-            await type_keys(ending.restart);
-        await wait_for_screen(shown(parts[0]));
-        assert.equal(await page.textContent('#status'), '');
-        assert.ok(await page.isHidden('#start-again'));
-        // The new run takes answers as the first did.
-        await type_keys('a{Enter}');
-        await wait_for_screen(shown(`${parts[0]}a\n${parts[1]}`));
+for (const row of cannot_run) {
+    test(`${row.name}: a clear message, and no ending`, async () => {
+        const host = await row.open();
+        try {
+            const page = await open_page({ url: host.url, expected_error: row.expected_error });
+            await wait_for_status(page, row.message);
+            assert.doesNotMatch(await page.textContent('#status'), /ended|status \d|Error/);
+            assert.ok(await page.isHidden('#start-again'));
+            assert.ok(await page.isHidden('#answer'));
+        } finally {
+            await host.close();
+        }
     });
 }
 
-test('every transcript case, fed past the terminal, writes its output byte for byte', async t => {
-    await open_page();
+test('every transcript case, fed past the page, writes its output byte for byte', async () => {
+    const page = await open_page();
     const names = fs.readdirSync(cases_folder).filter(file => file.endsWith('.in')).map(file => file.slice(0, -3)).sort();
     assert.ok(names.length > 0, 'no transcript case');
+    const failures = [];
     for (const name of names) {
-        await t.test(name, async () => {
-            const expected = read_case(name);
-            const result = await page.evaluate(async input => {
-                const { output, status } = await globalThis.degreeswapper_page.run_on_bytes(Uint8Array.from(input));
-                return { output: Array.from(output), status };
-            }, Array.from(expected.input));
-            assert.ok(Buffer.from(result.output).equals(expected.output), `the output differs from ${name}.out`);
-            assert.equal(result.status, expected.status, 'exit status');
-        });
+        const expected = read_case(name);
+        const result = await page.evaluate(async input => {
+            const { output, status } = await globalThis.degreeswapper_page.run_on_bytes(Uint8Array.from(input));
+            return { output: Array.from(output), status };
+        }, Array.from(expected.input));
+        if (!Buffer.from(result.output).equals(expected.output) || result.status !== expected.status)
+            failures.push(`${name}: status ${result.status}, ${Buffer.from(result.output).equals(expected.output) ? 'the same output' : 'another output'}`);
     }
+    assert.deepEqual(failures, []);
 });

@@ -10,9 +10,8 @@
 # and the same bytes from two builds in different folders, under different
 # umasks, timezones and (when run as root) user ids, with no
 # SOURCE_DATE_EPOCH set. Uncommitted changes are not checked: commit first.
-# Needs lintian, devscripts, rpm, rpmlint, unzip, zip, mingw-w64, icoutils,
-# the WebAssembly build's packages, and the npm packages that `npm ci`
-# installs into the source folder (each clone takes a copy of node_modules):
+# Needs lintian, devscripts, rpm, rpmlint, unzip, zip, mingw-w64, icoutils
+# and the WebAssembly build's packages:
 # tests/install_packages.sh lintian devscripts rpm rpmlint unzip zip g++-mingw-w64-x86-64 icoutils
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +28,6 @@ fi
 
 build_packages() { # FOLDER UMASK TIMEZONE USER_ID
     (umask "$2" && git clone -q --no-checkout "$source" "$1" && cd "$1" && git checkout -q "$commit")
-    cp -R "$source/node_modules" "$1/"
     as_user=()
     if (($4 != EUID)); then
         chown -R "$4:$4" "$1"
@@ -112,7 +110,7 @@ echo "the zip's README.txt and degreeswapper.txt: CR LF, at most 80 columns; LIC
 
 # The web page's folder: the page and every file it loads.
 (mkdir "$work/web-root" && cd "$work/web-root" && unzip -q "$web_package")
-for file in index.html page.js page.css wasi_host.js degreeswapper_module.js xterm.js xterm.css LICENSE.txt xterm-LICENSE.txt NOTICES.txt; do
+for file in index.html page.js page.css wasi_host.js degreeswapper_module.js favicon.png README.txt LICENSE.txt NOTICES.txt; do
     [ -s "$(echo "$work"/web-root/*)/$file" ] || { echo "the web page's zip lacks $file, or it is empty"; exit 1; }
 done
 echo "the web page's zip holds the page, every file it loads, its licence and its notices"

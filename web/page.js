@@ -1,89 +1,36 @@
 // SPDX-License-Identifier: MIT
-// The page's terminal. xterm.js draws the screen; this file is what a Linux
-// terminal adds in its usual line mode between the keyboard and the
-// program: echo, line editing, end of input, and Ctrl-C. The program itself
-// runs through run_degreeswapper (wasi_host.js).
+// The page's dialogue: the program's output as the page's own transcript,
+// and a native text field for the answers, which the browser edits. This
+// file adds only what a terminal in its line mode adds and the browser
+// has no control for: whole lines handed to the program, the end of input,
+// Ctrl-C, and the start and end of each run. The program itself runs
+// through run_degreeswapper (wasi_host.js).
 'use strict';
 
 (function () {
 
 /* ===== Settings ===== */
 
-// The dialogue's longest lines take 91 columns: they must never be broken.
-const columns = 96;
-// A pasted batch of a few hundred conversions stays whole in the scrollback.
-const scrollback_rows = 10000;
 // What a shell reports for a program ended by Ctrl-C (128 + SIGINT).
 const interrupted_status = 130;
+const start_again_hint = 'Press Enter or Start again to run it again.';
 
-/* ===== Line discipline ===== */
+/* ===== Input queue ===== */
 
-// The columns that CHARACTERS, an array, take on the screen from column 0.
-function columns_taken(characters) {
-    return characters.reduce((column, character) => character === '\t' ? column + 8 - column % 8 : column + 1, 0);
-}
-
-// Holds what was typed until the program reads it. A read gets at most one
-// line, as from a Linux terminal, and an empty read once Ctrl-D was pressed
-// at the start of a line.
-class LineDiscipline {
-    // `echo(text)` shows typed text on the terminal.
+// Holds the text sent until the program reads it. A read gets at most one
+// sent piece, as a read from a terminal gets at most one line; an empty
+// piece is the end of input. Each piece is echoed as the program starts
+// reading it, so that answers typed ahead show after their questions.
+class InputQueue {
+    // `echo(text)` shows a piece in the transcript.
     constructor(echo) {
         this.echo = echo;
-        this.line = '';
-        this.sent = []; // Lines sent and not read yet; an empty one ends input.
+        this.sent = []; // { bytes, text }, text null once echoed.
         this.reader = null; // The program's read, while it waits.
     }
 
-    // Takes the keys xterm reports: one key, or a whole paste, whose line
-    // ends xterm has made carriage returns as the Enter key gives.
-    // Returns false for Ctrl-C, whose caller ends the program; the keys
-    // after it are dropped, as a terminal drops pending input.
-    take_keys(keys) {
-        // Arrows, function keys and Alt combinations: no line editing here
-        // uses them, and their escape sequences must not reach the program.
-        if (keys.startsWith('\x1b'))
-            return true;
-        for (const key of keys) {
-            if (key === '\r' || key === '\n') {
-                this.echo('\r\n');
-                this.send(this.line + '\n');
-            } else if (key === '\x7f' || key === '\b') {
-                this.erase(1);
-            } else if (key === '\x15') {
-                this.erase(Infinity); // Ctrl-U: the whole line.
-            } else if (key === '\x04') {
-                // At the start of a line, the end of input; elsewhere it
-                // sends the line so far, without a line feed.
-                this.send(this.line);
-            } else if (key === '\x03') {
-                this.echo('^C');
-                return false;
-            } else if (key === '\t' || key >= ' ') {
-                this.line += key;
-                this.echo(key);
-            }
-        }
-        return true;
-    }
-
-    // Erases the line's last COUNT characters from the line and the screen.
-    // Their columns are counted from column 0, where every prompt leaves
-    // the cursor: a tab takes the cursor to the next multiple of 8.
-    erase(count) {
-        const characters = Array.from(this.line);
-        const kept = characters.slice(0, Math.max(0, characters.length - count));
-        const width = columns_taken(characters) - columns_taken(kept);
-        this.line = kept.join('');
-        // Back, then clear to the end of the row: the cells are left empty,
-        // not blanks, as they were before the characters were typed.
-        if (width > 0)
-            this.echo('\b'.repeat(width) + '\x1b[K');
-    }
-
     send(text) {
-        this.line = '';
-        this.sent.push(new TextEncoder().encode(text));
+        this.sent.push({ bytes: new TextEncoder().encode(text), text });
         if (this.reader !== null) {
             const reader = this.reader;
             this.reader = null;
@@ -93,14 +40,19 @@ class LineDiscipline {
 
     take(maximum) {
         const first = this.sent[0];
-        if (first.length <= maximum)
-            return this.sent.shift();
-        this.sent[0] = first.subarray(maximum);
-        return first.subarray(0, maximum);
+        if (first.text !== null) {
+            this.echo(first.text);
+            first.text = null;
+        }
+        if (first.bytes.length <= maximum)
+            return this.sent.shift().bytes;
+        const bytes = first.bytes;
+        first.bytes = bytes.subarray(maximum);
+        return bytes.subarray(0, maximum);
     }
 
-    // The program's read: at most `maximum` bytes of the first line sent,
-    // at once if there is one, else once Enter or Ctrl-D sends one.
+    // The program's read: at most MAXIMUM bytes of the first piece sent,
+    // at once if there is one, else once one is sent.
     read(maximum) {
         if (this.sent.length > 0)
             return this.take(maximum);
@@ -108,42 +60,57 @@ class LineDiscipline {
     }
 }
 
-/* ===== Terminal ===== */
+/* ===== Transcript ===== */
 
-const terminal = new Terminal({
-    cols: columns,
-    rows: 24,
-    scrollback: scrollback_rows,
-    // The program ends its lines with a line feed alone, and xterm needs a
-    // carriage return too to start the next line at its first column. Only
-    // what is shown is converted: the program's bytes are not touched.
-    convertEol: true,
-    screenReaderMode: true,
-    fontFamily: 'monospace',
-    fontSize: 15,
-});
-const terminal_box = document.getElementById('terminal-box');
+const dialogue = document.getElementById('dialogue');
+const session = document.getElementById('session');
+const transcript = document.getElementById('transcript');
+const answer = document.getElementById('answer');
 
-// As many rows as the window has room for; the columns stay.
-function fit_rows() {
-    const screen = terminal.element.querySelector('.xterm-screen');
-    const row_height = screen.getBoundingClientRect().height / terminal.rows;
-    // The box's inner height, less the sideways scroll bar where there is one.
-    const padding = parseFloat(getComputedStyle(terminal.element.parentElement).paddingTop);
-    const height = terminal_box.clientHeight - 2 * padding;
-    const rows = Math.max(8, Math.floor(height / row_height));
-    if (rows !== terminal.rows)
-        terminal.resize(columns, rows);
+// The page scrolls to the field once per frame however many writes came,
+// also when a phone's keyboard narrows the visible part of the page; once
+// the run has ended, to the status line and its button.
+let scroll_pending = false;
+function keep_in_view() {
+    if (scroll_pending)
+        return;
+    scroll_pending = true;
+    requestAnimationFrame(() => {
+        scroll_pending = false;
+        const target = queue !== null ? answer : start_again.hidden ? status_line : start_again;
+        target.scrollIntoView({ block: 'nearest' });
+    });
 }
 
-/* ===== Runs ===== */
+function show(text) {
+    if (text !== '')
+        transcript.append(text);
+    keep_in_view();
+}
 
-const status_line = document.getElementById('status');
-const start_again = document.getElementById('start-again');
-const module_bytes = decode_base64(globalThis.degreeswapper_module);
+// The question that TEXT, the program's output since its last read, ends
+// with: its last paragraph, on one line; null when it wrote nothing.
+function question_in(text) {
+    const paragraphs = text.split(/\n[ \t]*\n/).map(paragraph => paragraph.replace(/\s+/g, ' ').trim());
+    return paragraphs.filter(paragraph => paragraph !== '').pop() || null;
+}
 
-// The first prompt waits for this: the browser's own decoder where it has
-// one, else a plain loop, several times faster than a callback per byte.
+/* ===== Module ===== */
+
+// Compiled once for every run. Rejects with a StartError where no run can
+// work: no WebAssembly in this browser, or a host's policy refusing it.
+class StartError extends Error {}
+
+function compile_module() {
+    if (typeof WebAssembly !== 'object')
+        return Promise.reject(new StartError('no WebAssembly'));
+    return WebAssembly.compile(decode_base64(globalThis.degreeswapper_module)).catch(error => {
+        throw new StartError(String(error));
+    });
+}
+
+// The browser's own decoder where it has one, else a plain loop, several
+// times faster than a callback per byte.
 function decode_base64(text) {
     if (Uint8Array.fromBase64)
         return Uint8Array.fromBase64(text);
@@ -154,64 +121,261 @@ function decode_base64(text) {
     return bytes;
 }
 
-// Each run has its number: the callbacks of a run that Ctrl-C abandoned,
-// or that ended, must not reach the next one.
+const compiled_module = compile_module();
+
+/* ===== Runs ===== */
+
+const status_line = document.getElementById('status');
+const start_again = document.getElementById('start-again');
+const end_input_button = document.getElementById('end-input');
+const stop_button = document.getElementById('stop');
+
+// Each run has its number: the callbacks of a run that was stopped, or
+// that ended, must not reach the next one.
 let run_number = 0;
-let discipline = null; // null while no run goes on.
+let queue = null; // null while no run goes on.
 let run_output = [];
+let can_start = true;
+
+function set_running(running) {
+    end_input_button.disabled = !running;
+    stop_button.disabled = !running;
+    start_again.hidden = running || !can_start;
+}
 
 function start_run() {
     run_number += 1;
     const this_run = run_number;
-    terminal.reset();
+    transcript.textContent = '';
     status_line.textContent = '';
-    start_again.hidden = true;
+    answer.value = '';
+    answer.setAttribute('aria-label', 'Answer');
+    set_running(true);
     run_output = [];
-    discipline = new LineDiscipline(text => terminal.write(text));
+    // This run's own: a run stopped before its module started, or
+    // stopped while it waits, must not reach the next one's transcript.
+    const is_current = () => this_run === run_number;
+    const run_queue = new InputQueue(text => { if (is_current()) show(text); });
+    queue = run_queue;
+    const decoder = new TextDecoder();
+    let since_read = '';
+    let started = false;
     const streams = {
-        read: maximum => discipline.read(maximum),
+        read: maximum => {
+            started = true;
+            const question = question_in(since_read);
+            if (question !== null && is_current())
+                answer.setAttribute('aria-label', question);
+            since_read = '';
+            return run_queue.read(maximum);
+        },
         write: bytes => {
-            if (this_run === run_number) {
+            started = true;
+            if (is_current()) {
                 // Copied: the bytes lie in the program's memory, which its
-                // next write reuses before xterm has drawn these.
-                const copy = bytes.slice();
-                run_output.push(copy);
-                terminal.write(copy);
+                // next write reuses.
+                run_output.push(bytes.slice());
+                const text = decoder.decode(bytes, { stream: true });
+                since_read += text;
+                show(text);
             }
             return true;
         },
     };
-    run_degreeswapper(module_bytes, streams).then(
-        status => { if (this_run === run_number) end_run(`Degreeswapper ended with status ${status}.`); },
-        error => { if (this_run === run_number) end_run(`Degreeswapper failed: ${error}.`); });
+    compiled_module.then(module => is_current() ? run_degreeswapper(module, streams) : null).then(
+        status => { if (is_current()) end_run(ending_message(status)); },
+        error => {
+            if (error instanceof StartError)
+                cannot_start('Degreeswapper cannot start here: this browser runs no WebAssembly, or the site this page comes from does not allow it. ' +
+                    'Open the page in a current browser with WebAssembly on, or from a copy of its folder on your computer.');
+            else if (is_current() && !started)
+                cannot_start('Degreeswapper could not start: the program in this copy of the page is damaged. Download the page again.');
+            else if (is_current())
+                end_run('Degreeswapper failed: the program stopped on an internal error.');
+        });
 }
 
-// An interrupted program is left waiting for a read that never comes, and
-// is dropped with it.
+function ending_message(status) {
+    if (status === 0)
+        return 'Degreeswapper has ended (status 0).';
+    if (status === 1)
+        return 'Degreeswapper stopped because its input ended (status 1).';
+    return `Degreeswapper ended with status ${status}.`;
+}
+
+// A stopped program is left waiting for a read that never comes, and is
+// dropped with it.
 function end_run(message) {
     run_number += 1;
-    discipline = null;
-    status_line.textContent = `${message} Press Enter or the button to start again.`;
-    start_again.hidden = false;
+    queue = null;
+    answer.value = '';
+    answer.setAttribute('aria-label', 'Start again: press Enter');
+    set_running(false);
+    status_line.textContent = `${message} ${start_again_hint}`;
+    keep_in_view();
 }
 
-terminal.onData(keys => {
-    if (discipline === null) {
-        if (keys.includes('\r'))
+function cannot_start(message) {
+    can_start = false;
+    end_run(message);
+    status_line.textContent = message;
+    status_line.classList.add('problem');
+    dialogue.hidden = true;
+}
+
+function stop_run() {
+    show('^C');
+    end_run(`Degreeswapper was stopped (status ${interrupted_status}, as after Ctrl-C).`);
+}
+
+/* ===== Answers ===== */
+
+// The answers sent in the page's life, for Up and Down; `recalled` is the
+// one shown, sent_answers.length while the field holds a new one, kept in
+// `draft` meanwhile.
+const sent_answers = [];
+let recalled = 0;
+let draft = '';
+
+// Sends TEXT as typed, with ENDING after it ('\n' for Enter, '' for
+// Ctrl-D).
+function send(text, ending) {
+    queue.send(text + ending);
+    if (text !== '' && sent_answers[sent_answers.length - 1] !== text)
+        sent_answers.push(text);
+    recalled = sent_answers.length;
+    draft = '';
+}
+
+function end_input() {
+    if (answer.value !== '')
+        send(answer.value, '');
+    answer.value = '';
+    queue.send('');
+}
+
+function recall(step) {
+    const index = recalled + step;
+    if (index < 0 || index > sent_answers.length)
+        return;
+    if (recalled === sent_answers.length)
+        draft = answer.value;
+    recalled = index;
+    answer.value = index === sent_answers.length ? draft : sent_answers[index];
+    answer.setSelectionRange(answer.value.length, answer.value.length);
+}
+
+function has_selection() {
+    return answer.selectionStart !== answer.selectionEnd || String(window.getSelection()) !== '';
+}
+
+answer.addEventListener('keydown', event => {
+    // A key that ends an input method's composition belongs to it (Safari
+    // reports such a key by its key code 229 alone).
+    if (event.isComposing || event.keyCode === 229 || !can_start)
+        return;
+    const control = event.ctrlKey && !event.altKey && !event.metaKey;
+    if (event.key === 'Enter') {
+        event.preventDefault();
+        if (queue === null) {
             start_run();
-    } else if (!discipline.take_keys(keys)) {
-        end_run(`Degreeswapper was stopped by Ctrl-C (status ${interrupted_status}, as a shell reports it).`);
+        } else {
+            const text = answer.value;
+            answer.value = '';
+            send(text, '\n');
+        }
+    } else if (queue === null) {
+        return;
+    } else if (control && event.key.toLowerCase() === 'd') {
+        // In an empty field the end of input; after text, that text sent
+        // without a line feed, as at a terminal.
+        event.preventDefault();
+        const text = answer.value;
+        answer.value = '';
+        if (text === '')
+            queue.send('');
+        else
+            send(text, '');
+    } else if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+        event.preventDefault();
+        recall(event.key === 'ArrowUp' ? -1 : 1);
     }
+});
+
+// Ctrl-C copies what is selected, anywhere on the page, as browsers and
+// Windows Terminal do; with nothing selected it stops the program. Keys
+// typed where nothing takes them (after selecting text in the
+// transcript) go to the field, as a terminal takes them.
+document.addEventListener('keydown', event => {
+    const control = event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey;
+    if (control && event.key.toLowerCase() === 'c' && queue !== null && !has_selection()) {
+        event.preventDefault();
+        stop_run();
+    } else if (document.activeElement === document.body && can_start && event.key.length === 1 &&
+               !event.ctrlKey && !event.altKey && !event.metaKey) {
+        answer.focus();
+    }
+});
+
+// Once the program has ended, only Enter or a paste starts it again: other
+// text typed then would go nowhere.
+answer.addEventListener('beforeinput', event => {
+    if (queue === null && event.inputType !== 'insertFromPaste' && event.cancelable)
+        event.preventDefault();
+});
+answer.addEventListener('input', () => {
+    if (queue === null)
+        answer.value = '';
+});
+
+// Each whole line pasted is sent as if typed; the rest stays in the field.
+answer.addEventListener('paste', event => {
+    const pasted = event.clipboardData.getData('text/plain');
+    if (!/[\r\n]/.test(pasted) && queue !== null)
+        return;
+    event.preventDefault();
+    if (queue === null)
+        start_run();
+    const value = answer.value;
+    const before = value.slice(0, answer.selectionStart);
+    const lines = (before + pasted).split(/\r\n|\r|\n/);
+    const rest = lines.pop();
+    for (const line of lines)
+        send(line, '\n');
+    answer.value = rest + value.slice(answer.selectionEnd);
+    answer.setSelectionRange(rest.length, rest.length);
+});
+
+/* ===== Buttons ===== */
+
+// Each leaves the keyboard in the field, where the next answer goes.
+end_input_button.addEventListener('click', () => {
+    if (queue !== null)
+        end_input();
+    answer.focus();
+});
+stop_button.addEventListener('click', () => {
+    if (queue !== null)
+        stop_run();
+    answer.focus();
 });
 start_again.addEventListener('click', () => {
     start_run();
-    terminal.focus();
+    answer.focus();
 });
+// A click in the transcript is a click at its end, as in a terminal,
+// unless it selected text to copy.
+session.addEventListener('click', () => {
+    if (String(window.getSelection()) === '')
+        answer.focus();
+});
+if (window.visualViewport)
+    window.visualViewport.addEventListener('resize', keep_in_view);
 
 /* ===== Test hook ===== */
 
-// Runs the program on INPUT, a Uint8Array, past the terminal and its line
-// editing; resolves to { output, status }, output being its exact bytes.
+// Runs the program on INPUT, a Uint8Array, past the field and the
+// transcript; resolves to { output, status }, output being its exact bytes.
 function run_on_bytes(input) {
     let unread = input;
     const output = [];
@@ -223,7 +387,8 @@ function run_on_bytes(input) {
         },
         write: bytes => { output.push(bytes.slice()); return true; },
     };
-    return run_degreeswapper(module_bytes, streams).then(status => ({ output: join_bytes(output), status }));
+    return compiled_module.then(module => run_degreeswapper(module, streams))
+        .then(status => ({ output: join_bytes(output), status }));
 }
 
 function join_bytes(blocks) {
@@ -237,20 +402,19 @@ function join_bytes(blocks) {
 }
 
 globalThis.degreeswapper_page = {
-    terminal,
     run_on_bytes,
-    // What the program of the run on the terminal wrote so far.
+    // What the program of the current run wrote so far.
     run_output: () => join_bytes(run_output),
+    // Shows TEXT in the status line; the end of the run replaces it.
+    note: text => { status_line.textContent = text; },
 };
 
 /* ===== Start ===== */
 
-// The module compiles in the background meanwhile the terminal is laid
-// out: a terminal not yet opened keeps what it is given.
+// Shown only where this script runs: without it, the page is its
+// <noscript> message.
+dialogue.hidden = false;
 start_run();
-terminal.open(document.getElementById('terminal'));
-fit_rows();
-window.addEventListener('resize', fit_rows);
-terminal.focus();
+answer.focus();
 
 })();

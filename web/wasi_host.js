@@ -6,7 +6,8 @@
 // refuses module scripts; under Node, require() gets run_degreeswapper.
 'use strict';
 
-// Runs the module in `wasm_bytes` (a BufferSource) to its end, with
+// Runs the module in `wasm_bytes` (a BufferSource, or a WebAssembly.Module
+// already compiled, which each run of a page shares) to its end, with
 //   io.read(max_bytes): the next bytes of standard input, at most max_bytes
 //     of them, as a Uint8Array or a Promise of one; an empty one ends input.
 //     Its bytes are copied at once: the array may be used again;
@@ -163,7 +164,7 @@ async function run_degreeswapper(wasm_bytes, io) {
 
     // Any other WASI call a module imports fails as unsupported, as it would
     // on a system without it.
-    const compiled = await WebAssembly.compile(wasm_bytes);
+    const compiled = wasm_bytes instanceof WebAssembly.Module ? wasm_bytes : await WebAssembly.compile(wasm_bytes);
     for (const entry of WebAssembly.Module.imports(compiled)) {
         if (entry.module === 'wasi_snapshot_preview1' && !(entry.name in wasi))
             wasi[entry.name] = () => not_supported;
