@@ -241,6 +241,9 @@ globalThis.degreeswapper_page = {
     run_on_bytes,
     // What the program of the run on the terminal wrote so far.
     run_output: () => join_bytes(run_output),
+    // Shows TEXT, news from outside the run, in the status line, until the
+    // run's end replaces it.
+    note: text => { status_line.textContent = text; },
 };
 
 /* ===== Start ===== */
