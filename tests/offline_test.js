@@ -250,6 +250,7 @@ for (const host of hosts) {
                 assert.deepEqual(await page.evaluate(loaded_marks), ['2', '2', '2'], online ? 'online' : 'offline');
                 assert.ok(!(await page.evaluate(() => document.body.innerText)).includes(update_note), 'the note came again');
             }
+            assert.deepEqual(errors, []);
         } finally {
             await server.close();
             await context.close();
