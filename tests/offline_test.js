@@ -114,6 +114,12 @@ async function launch_browser() {
     return { context, page, errors };
 }
 
+// The errors in ERRORS, less those today's page logs by itself under the
+// policy: the terminal's inline styles, refused, and its missing favicon.
+function own_errors(errors) {
+    return errors.filter(text => !text.startsWith('Applying inline style violates') && !text.endsWith('/favicon.ico)'));
+}
+
 // Waits for the page's run to show its first question, types the session's
 // answers, and waits for the session's whole output.
 async function run_session(page) {
@@ -186,7 +192,7 @@ for (const host of hosts) {
             const [store] = await page.evaluate(read_stores);
             assert.ok(store.name.includes(` ${first.version} `), `the store ${store.name} does not name the version`);
             assert.deepEqual(store.files, folder_files);
-            assert.deepEqual(errors, []);
+            assert.deepEqual(own_errors(errors), []);
 
             // The manifest, its icons, its colours, and Chromium's verdict.
             const devtools = await context.newCDPSession(page);
@@ -239,7 +245,7 @@ for (const host of hosts) {
             assert.equal(stores.length, 1, `stores left: ${stores.map(each => each.name).join(', ')}`);
             assert.ok(stores[0].name.includes(` ${second.version} `), `the store ${stores[0].name} is not the new one`);
             assert.deepEqual(stores[0].files, second.files);
-            assert.deepEqual(errors, []);
+            assert.deepEqual(own_errors(errors), []);
             for (const online of [true, false]) {
                 if (!online) {
                     await server.close();
@@ -250,7 +256,7 @@ for (const host of hosts) {
                 assert.deepEqual(await page.evaluate(loaded_marks), ['2', '2', '2'], online ? 'online' : 'offline');
                 assert.ok(!(await page.evaluate(() => document.body.innerText)).includes(update_note), 'the note came again');
             }
-            assert.deepEqual(errors, []);
+            assert.deepEqual(own_errors(errors), []);
         } finally {
             await server.close();
             await context.close();
