@@ -9,6 +9,8 @@
 
 (function () {
 
+/* ===== New deployments ===== */
+
 const update_ready = 'A new version is ready on the next opening.';
 
 // The worker of a new deployment, installed (its store filled) while this
@@ -49,6 +51,8 @@ function watch(registration) {
     // Offline the check fails, as it should: the stored deployment goes on.
     registration.update().catch(() => {});
 }
+
+/* ===== Start ===== */
 
 // The manifest is linked here, not in the page: from file:// the browser
 // would fetch it, be refused, and log that as an error.
