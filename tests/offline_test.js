@@ -44,7 +44,7 @@ fs.mkdirSync(artefacts, { recursive: true });
 // whose page, style sheet and a script each carry a mark the page can
 // read, and its worker written again by the build's own script.
 function second_deployment() {
-    const folder = path.join(scratch, 'second');
+    const folder = fs.mkdtempSync(path.join(scratch, 'second-'));
     fs.cpSync(page_folder, folder, { recursive: true });
     const edit = (name, change) => {
         const file = path.join(folder, name);
@@ -148,20 +148,20 @@ function read_stores() {
     })));
 }
 
-// The colour the page shows behind its content, as #rrggbb.
+// The colour the page shows behind its content, as #rrggbb: its body's,
+// else its root element's, else the canvas's own in the current scheme.
 function page_background() {
-    const probe = document.createElement('div');
-    document.body.append(probe);
-    let colour = 'rgba(0, 0, 0, 0)';
-    for (const element of [document.body, document.documentElement]) {
-        colour = getComputedStyle(element).backgroundColor;
-        if (colour !== 'rgba(0, 0, 0, 0)' && colour !== 'transparent')
-            break;
-        // Neither paints: the canvas shows the scheme's own colour.
+    const painted = [document.body, document.documentElement]
+        .map(element => getComputedStyle(element).backgroundColor)
+        .find(colour => colour !== 'rgba(0, 0, 0, 0)' && colour !== 'transparent');
+    let colour = painted;
+    if (colour === undefined) {
+        const probe = document.createElement('div');
         probe.style.background = 'Canvas';
+        document.body.append(probe);
         colour = getComputedStyle(probe).backgroundColor;
+        probe.remove();
     }
-    probe.remove();
     const [red, green, blue] = colour.match(/\d+/g).map(Number);
     return `#${[red, green, blue].map(value => value.toString(16).padStart(2, '0')).join('')}`;
 }
