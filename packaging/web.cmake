@@ -16,7 +16,7 @@ function(add_page_file source name)
     set(page_files ${page_files} ${web_folder}/${name} PARENT_SCOPE)
 endfunction()
 
-foreach(file index.html page.css page.js wasi_host.js)
+foreach(file index.html page.css page.js wasi_host.js offline.js)
     add_page_file(${PROJECT_SOURCE_DIR}/web/${file} ${file})
 endforeach()
 add_page_file(${PROJECT_BINARY_DIR}/degreeswapper_module.js degreeswapper_module.js)
@@ -34,6 +34,44 @@ add_custom_command(OUTPUT ${web_folder}/favicon.png
     DEPENDS ${PROJECT_SOURCE_DIR}/data/icons/degreeswapper.svg
     VERBATIM)
 list(APPEND page_files ${web_folder}/favicon.png)
+
+# ---- Installing the page as an app ---------------------------------------------
+# The manifest, and its icons drawn from the project's icon by the tool the
+# icon test uses; the maskable one, for launchers that cut icons to their
+# own shape, has the drawing inside the middle circle that every cut keeps.
+configure_file(web/manifest.webmanifest.in ${PROJECT_BINARY_DIR}/manifest.webmanifest @ONLY)
+add_page_file(${PROJECT_BINARY_DIR}/manifest.webmanifest manifest.webmanifest)
+foreach(icon "icon-192|degreeswapper|192" "icon-512|degreeswapper|512" "icon-maskable-512|degreeswapper-maskable|512")
+    string(REPLACE "|" ";" icon "${icon}")
+    list(GET icon 0 name)
+    list(GET icon 1 source)
+    list(GET icon 2 size)
+    add_custom_command(OUTPUT ${web_folder}/${name}.png
+        COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${web_folder}/${name}.png
+            ${PROJECT_SOURCE_DIR}/data/icons/${source}.svg
+        # The maskable icon draws degreeswapper.svg's drawing.
+        DEPENDS ${PROJECT_SOURCE_DIR}/data/icons/${source}.svg ${PROJECT_SOURCE_DIR}/data/icons/degreeswapper.svg
+        VERBATIM)
+    list(APPEND page_files ${web_folder}/${name}.png)
+endforeach()
+
+# ---- Offline store ---------------------------------------------------------------
+# The service worker names and checks every file of the folder, so it is
+# written last, from page_files once every other file is in it.
+set(page_file_names)
+foreach(file IN LISTS page_files)
+    get_filename_component(name ${file} NAME)
+    list(APPEND page_file_names ${name})
+endforeach()
+list(JOIN page_file_names "|" page_file_names)
+add_custom_command(OUTPUT ${web_folder}/service_worker.js
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${web_folder} -DFILES=${page_file_names}
+        -DVERSION=${PROJECT_VERSION} -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/service_worker.js.in
+        -P ${PROJECT_SOURCE_DIR}/packaging/web_store.cmake
+    DEPENDS ${page_files} ${PROJECT_SOURCE_DIR}/web/service_worker.js.in
+        ${PROJECT_SOURCE_DIR}/packaging/web_store.cmake
+    VERBATIM)
+list(APPEND page_files ${web_folder}/service_worker.js)
 
 add_custom_target(web_page ALL DEPENDS ${page_files})
 # The module's script is written as the program is linked.

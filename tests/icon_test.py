@@ -35,8 +35,9 @@ def paeth(left, up, up_left):
 
 
 def read_png(path):
-    """Returns (width, height, rows) of an 8-bit RGBA, non-interlaced PNG,
-    each row a bytearray of width * 4 bytes; raises ValueError otherwise."""
+    """Returns (width, height, rows) of an 8-bit RGBA or RGB (an opaque
+    image, as rsvg-convert writes one), non-interlaced PNG, each row a
+    bytearray of width * 4 bytes, RGBA; raises ValueError otherwise."""
     data = pathlib.Path(path).read_bytes()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("not a PNG file")
@@ -49,22 +50,25 @@ def read_png(path):
         elif kind == b"IDAT":
             compressed += body
         position += 12 + length
-    if header is None or header[2:4] != (8, 6) or header[6] != 0:
-        raise ValueError("not an 8-bit RGBA non-interlaced PNG")
+    if header is None or header[2] != 8 or header[3] not in (2, 6) or header[6] != 0:
+        raise ValueError("not an 8-bit RGBA or RGB non-interlaced PNG")
     width, height = header[0], header[1]
-    raw, stride, rows = zlib.decompress(compressed), width * 4, []
+    channels = 4 if header[3] == 6 else 3
+    raw, stride, rows = zlib.decompress(compressed), width * channels, []
     previous = bytearray(stride)
     for y in range(height):
         start = y * (stride + 1)
         kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
         for x in range(stride):
-            left = row[x - 4] if x >= 4 else 0
+            left = row[x - channels] if x >= channels else 0
             up = previous[x]
-            up_left = previous[x - 4] if x >= 4 else 0
+            up_left = previous[x - channels] if x >= channels else 0
             predictor = (0, left, up, (left + up) // 2, paeth(left, up, up_left))[kind]
             row[x] = (row[x] + predictor) & 0xFF
-        rows.append(row)
         previous = row
+        if channels == 3:
+            row = bytearray(b"".join(row[x:x + 3] + b"\xff" for x in range(0, stride, 3)))
+        rows.append(row)
     return width, height, rows
 
 

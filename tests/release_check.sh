@@ -110,7 +110,8 @@ echo "the zip's README.txt and degreeswapper.txt: CR LF, at most 80 columns; LIC
 
 # The web page's folder: the page and every file it loads.
 (mkdir "$work/web-root" && cd "$work/web-root" && unzip -q "$web_package")
-for file in index.html page.js page.css wasi_host.js degreeswapper_module.js favicon.png README.txt LICENSE.txt NOTICES.txt; do
+for file in index.html page.js page.css wasi_host.js degreeswapper_module.js favicon.png README.txt LICENSE.txt NOTICES.txt \
+    offline.js service_worker.js manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png; do
     [ -s "$(echo "$work"/web-root/*)/$file" ] || { echo "the web page's zip lacks $file, or it is empty"; exit 1; }
 done
 echo "the web page's zip holds the page, every file it loads, its licence and its notices"

@@ -23,10 +23,12 @@ const content_types = {
 
 // Serves the files of FOLDER under PREFIX (which begins and ends with '/'),
 // each response with HEADERS besides its content type; a folder's address
-// serves its index.html. Resolves to { url, close }: url is the prefix's
-// address, close() stops the server and drops every open connection, so
-// that a browser that keeps one alive finds the host gone.
-function start_static_server({ folder, prefix = '/', headers = {} }) {
+// serves its index.html. Listens on PORT, by default any free one; a host
+// served again on the port of one closed is the same origin to a browser.
+// Resolves to { url, port, close }: url is the prefix's address, close()
+// stops the server and drops every open connection, so that a browser that
+// keeps one alive finds the host gone.
+function start_static_server({ folder, prefix = '/', headers = {}, port = 0 }) {
     const root = path.resolve(folder);
     const sockets = new Set();
     const server = http.createServer((request, response) => {
@@ -58,14 +60,14 @@ function start_static_server({ folder, prefix = '/', headers = {} }) {
     });
     return new Promise((resolve, reject) => {
         server.once('error', reject);
-        server.listen(0, '127.0.0.1', () => {
+        server.listen(port, '127.0.0.1', () => {
             const url = `http://127.0.0.1:${server.address().port}${prefix}`;
             const close = () => new Promise(done => {
                 server.close(() => done());
                 for (const socket of sockets)
                     socket.destroy();
             });
-            resolve({ url, close });
+            resolve({ url, port: server.address().port, close });
         });
     });
 }
