@@ -14,7 +14,7 @@ endfunction()
 
 if(CPACK_GENERATOR STREQUAL "DEB")
     # The lintian overrides, each with its reason.
-    add_file(packaging/lintian-overrides share/lintian/overrides/${CPACK_PACKAGE_NAME})
+    add_file(debian/degreeswapper.lintian-overrides share/lintian/overrides/${CPACK_PACKAGE_NAME})
 elseif(CPACK_GENERATOR STREQUAL "RPM")
     # An RPM carries its changelog in its header and its licence in the
     # licences' folder, instead of Debian's copyright file.

@@ -70,7 +70,7 @@ install(CODE "
             COMMAND_ERROR_IS_FATAL ANY)
     endif()")
 install(FILES ${documents}/degreeswapper.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES packaging/copyright ${documents}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES debian/copyright ${documents}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The menu entry starts the program in a terminal; the icon theme takes the
 # pixel-drawn small sizes over the scalable drawing where both exist.
 install(FILES data/degreeswapper.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
