@@ -124,6 +124,8 @@ set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_RELEASE 1)
+# Fedora's hicolor-icon-theme owns the icons' folders.
+set(CPACK_RPM_PACKAGE_REQUIRES hicolor-icon-theme)
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_CHANGELOG_FILE ${documents}/rpm-changelog)
 write_rpm_changelog(${documents}/changelog ${CPACK_RPM_PACKAGE_RELEASE} ${CPACK_RPM_CHANGELOG_FILE})
