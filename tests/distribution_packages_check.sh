@@ -49,10 +49,10 @@ package=$(echo "$work"/debian/degreeswapper_*.deb)
 grep -E '^[0-9]+% tests passed' "$work/debian/build.log"
 
 echo "lintian --pedantic -I on $(basename "$changes"):"
-status=0
-lintian --pedantic -I --show-overrides --fail-on error,warning,info,pedantic "$changes" >"$work/lintian" 2>&1 || status=$?
-grep -v '^running with root privileges' "$work/lintian" || true
-((status == 0)) || { echo "lintian reports a tag that debian/ does not override"; exit 1; }
+lintian --pedantic -I --show-overrides "$changes" 2>&1 | grep -v '^running with root privileges' || true
+# Shown, overridden tags count as failures: the verdict comes from a run without them.
+lintian --pedantic -I --fail-on error,warning,info,pedantic "$changes" >/dev/null 2>&1 ||
+    { echo "lintian reports a tag that debian/ does not override"; exit 1; }
 
 second=$work/again/debian/$(basename "$package")
 if ! cmp "$package" "$second"; then
@@ -81,7 +81,7 @@ cat "$work/autopkgtest-summary"
 # dependencies, which are Debian's packages here.
 mkdir -p "$work/rpm/SOURCES"
 cp "$tarball" "$work/rpm/SOURCES/"
-tar -xzf "$tarball" -C "$work" "$name/packaging/degreeswapper.spec"
+tar -xzf "$tarball" -C "$work" "$name/packaging/degreeswapper.spec" "$name/packaging/rpmlint.toml"
 start=$SECONDS
 run_logged "$work/rpmbuild.log" rpmbuild -ba --nodeps --define "_topdir $work/rpm" "$work/$name/packaging/degreeswapper.spec"
 echo "rpmbuild -ba: $((SECONDS - start)) s"
