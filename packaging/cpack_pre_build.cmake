@@ -13,8 +13,15 @@ function(add_file source destination)
 endfunction()
 
 if(CPACK_GENERATOR STREQUAL "DEB")
-    # The lintian overrides, each with its reason.
-    add_file(packaging/lintian-overrides share/lintian/overrides/${CPACK_PACKAGE_NAME})
+    # The Debian source package's lintian overrides, each with its reason,
+    # but for those of its changelog.Debian.gz, which this package, with no
+    # Debian revision, does not have: lintian would call them unused.
+    set(overrides share/lintian/overrides/${CPACK_PACKAGE_NAME})
+    add_file(debian/degreeswapper.lintian-overrides ${overrides})
+    set(overrides "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/${overrides}")
+    file(READ "${overrides}" text)
+    string(REGEX REPLACE "(#[^\n]*\n)*[^#\n][^\n]*changelog\\.Debian\\.gz[^\n]*\n" "" text "${text}")
+    file(WRITE "${overrides}" "${text}")
 elseif(CPACK_GENERATOR STREQUAL "RPM")
     # An RPM carries its changelog in its header and its licence in the
     # licences' folder, instead of Debian's copyright file.

@@ -42,7 +42,7 @@ install(CODE "
             COMMAND_ERROR_IS_FATAL ANY)
     endif()")
 install(FILES ${documents}/degreeswapper.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${documents}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The menu entry starts the program in a terminal; the icon theme takes the
 # pixel-drawn small sizes over the scalable drawing where both exist.
@@ -76,6 +76,8 @@ set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_RELEASE 1)
+# Fedora's hicolor-icon-theme owns the icons' folders.
+set(CPACK_RPM_PACKAGE_REQUIRES hicolor-icon-theme)
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_CHANGELOG_FILE ${documents}/rpm-changelog)
 write_rpm_changelog(${documents}/changelog ${CPACK_RPM_PACKAGE_RELEASE} ${CPACK_RPM_CHANGELOG_FILE})

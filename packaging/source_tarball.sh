@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Writes FOLDER/degreeswapper-VERSION.tar.gz, the source of the last commit:
+# its tracked files under degreeswapper-VERSION/, as git archive gives them,
+# every entry dated at the commit, its mode 644 or 755 whatever git's
+# settings here, and the gzip header without name or time,
+# so that one commit always gives the same bytes. Uncommitted changes are
+# left out. Prints the tarball's path.
+# Usage: packaging/source_tarball.sh [FOLDER] (default: the current folder)
+set -euo pipefail
+source=$(cd "$(dirname "$0")/.." && pwd)
+folder=$(realpath "${1:-.}")
+version=$(git -C "$source" show HEAD:CMakeLists.txt |
+    sed -n '/^project(degreeswapper/,/)/s/^ *VERSION \([0-9.]*\)$/\1/p')
+[ -n "$version" ] || { echo "CMakeLists.txt's project() names no VERSION"; exit 1; }
+tarball=$folder/degreeswapper-$version.tar.gz
+git -C "$source" -c tar.umask=0022 archive --format=tar --prefix="degreeswapper-$version/" HEAD | gzip -9n >"$tarball"
+echo "$tarball"

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the distributions' packages from the source tarball of the last
+# commit (packaging/source_tarball.sh), as their own tools do, and checks
+# them: the Debian source and binary packages with dpkg-buildpackage, twice,
+# in different folders, under umasks 022 and 077, in two timezones, the
+# second time with DEB_BUILD_OPTIONS=nocheck, and the two .deb files must
+# have the same bytes; lintian --pedantic on the .changes, with no tag that
+# debian/ does not override with its reason; the autopkgtest against the
+# .deb, which autopkgtest installs on this machine (-- null) and which is
+# purged afterwards unless it was installed before; and rpmbuild -ba on the
+# spec, with rpmlint on the spec, the source RPM and the RPM, which may
+# report the missing signature alone. Uncommitted changes are not checked:
+# commit first. Needs root, or sudo, for autopkgtest's install.
+# Needs: tests/install_packages.sh debhelper lintian autopkgtest rpm rpmlint elfutils
+set -euo pipefail
+source=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+as_root=()
+((EUID == 0)) || as_root=(sudo)
+tarball=$("$source"/packaging/source_tarball.sh "$work")
+name=$(basename "$tarball" .tar.gz)
+version=${name#degreeswapper-}
+echo "source tarball: $(basename "$tarball"), $(stat -c %s "$tarball") bytes"
+
+# Shows the log of a step that failed, then fails.
+run_logged() { # LOG COMMAND...
+    local log=$1
+    shift
+    "$@" >"$log" 2>&1 || { tail -n 80 "$log"; echo "failed: $*"; exit 1; }
+}
+
+# ---- Debian ---------------------------------------------------------------------
+debian_build() { # FOLDER UMASK TIMEZONE DEB_BUILD_OPTIONS
+    mkdir -p "$1"
+    cp "$tarball" "$1/degreeswapper_$version.orig.tar.gz"
+    (umask "$2" && cd "$1" && tar xzf "degreeswapper_$version.orig.tar.gz" &&
+        cd "$name" && run_logged "$1/build.log" env TZ="$3" DEB_BUILD_OPTIONS="$4" dpkg-buildpackage -us -uc -j2)
+}
+start=$SECONDS
+debian_build "$work/debian" 022 Pacific/Kiritimati ""
+echo "dpkg-buildpackage, with the tests: $((SECONDS - start)) s"
+start=$SECONDS
+debian_build "$work/again/debian" 077 America/Adak nocheck
+echo "dpkg-buildpackage again, without them: $((SECONDS - start)) s"
+changes=$(echo "$work"/debian/degreeswapper_*.changes)
+package=$(echo "$work"/debian/degreeswapper_*.deb)
+grep -E '^[0-9]+% tests passed' "$work/debian/build.log"
+
+echo "lintian --pedantic -I on $(basename "$changes"):"
+lintian --pedantic -I --show-overrides "$changes" 2>&1 | grep -v '^running with root privileges' || true
+# Shown, overridden tags count as failures: the verdict comes from a run without them.
+lintian --pedantic -I --fail-on error,warning,info,pedantic "$changes" >/dev/null 2>&1 ||
+    { echo "lintian reports a tag that debian/ does not override"; exit 1; }
+
+second=$work/again/debian/$(basename "$package")
+if ! cmp "$package" "$second"; then
+    echo "two builds of $(basename "$tarball") give different packages:"
+    diff <(dpkg-deb -I "$package"; dpkg-deb -c "$package") <(dpkg-deb -I "$second"; dpkg-deb -c "$second") || true
+    exit 1
+fi
+echo "two builds of $(basename "$tarball") (umask 022 and 077, TZ Pacific/Kiritimati and America/Adak, different folders, with and without the tests) give the same $(stat -c %s "$package") bytes of $(basename "$package")"
+
+# autopkgtest installs the .deb on this machine; what it installed goes again.
+installed_before=$(dpkg-query -W -f '${Status}' degreeswapper 2>/dev/null || true)
+start=$SECONDS
+status=0
+"${as_root[@]}" autopkgtest --summary-file="$work/autopkgtest-summary" "$package" "$work"/debian/degreeswapper_*.dsc -- null \
+    >"$work/autopkgtest" 2>&1 || status=$?
+if [ "$installed_before" != "install ok installed" ]; then
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq degreeswapper >/dev/null
+fi
+((status == 0)) || { tail -n 80 "$work/autopkgtest"; echo "autopkgtest failed"; exit 1; }
+grep -E 'tests passed|Total Test' "$work/autopkgtest" || true
+echo "autopkgtest summary ($((SECONDS - start)) s):"
+cat "$work/autopkgtest-summary"
+
+# ---- RPM --------------------------------------------------------------------------
+# --nodeps: the RPM database of a Debian machine holds none of the build
+# dependencies, which are Debian's packages here.
+mkdir -p "$work/rpm/SOURCES"
+cp "$tarball" "$work/rpm/SOURCES/"
+tar -xzf "$tarball" -C "$work" "$name/packaging/degreeswapper.spec" "$name/packaging/rpmlint.toml"
+start=$SECONDS
+run_logged "$work/rpmbuild.log" rpmbuild -ba --nodeps --define "_topdir $work/rpm" "$work/$name/packaging/degreeswapper.spec"
+echo "rpmbuild -ba: $((SECONDS - start)) s"
+grep -E '^[0-9]+% tests passed' "$work/rpmbuild.log"
+source_rpm=$(echo "$work"/rpm/SRPMS/degreeswapper-*.src.rpm)
+rpm_package=$(echo "$work"/rpm/RPMS/*/degreeswapper-"$version"-*.rpm)
+echo "rpmlint on the spec, $(basename "$source_rpm") and $(basename "$rpm_package"):"
+rpmlint -c "$work/$name/packaging/rpmlint.toml" "$work/$name/packaging/degreeswapper.spec" "$source_rpm" "$rpm_package" >"$work/rpmlint" 2>&1 || true
+cat "$work/rpmlint"
+grep -q '^ *2 packages and 1 specfiles checked' "$work/rpmlint" || { echo "rpmlint did not check the spec and both packages"; exit 1; }
+# Signing is the distributor's step.
+if grep ': [EW]: ' "$work/rpmlint" | grep -qv ': E: no-signature$'; then
+    echo "rpmlint reports an error or a warning"
+    exit 1
+fi

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# debian/ and packaging/degreeswapper.spec are read by the distributions'
+# tools as they stand, so they cannot be filled in at build time like
+# cpack's packages: this checks that they say what CMakeLists.txt and
+# packaging/description.txt say, the name, version, release date, summary,
+# home page, maintainer and description, and names each difference.
+# Usage: package_descriptions_test.sh SOURCE_DIR VERSION RELEASE_DATE SUMMARY HOMEPAGE MAINTAINER
+set -euo pipefail
+source=$1 version=$2 release_date=$3 summary=$4 homepage=$5 maintainer=$6
+control=$source/debian/control
+changelog=$source/debian/changelog
+spec=$source/packaging/degreeswapper.spec
+description=$source/packaging/description.txt
+faults=0
+
+expect() { # WHAT ACTUAL EXPECTED
+    if [ "$2" != "$3" ]; then
+        echo "$1 is"
+        echo "$2"
+        echo "instead of"
+        echo "$3"
+        faults=$((faults + 1))
+    fi
+}
+
+# A field of debian/control's source or binary stanza, or of the spec's preamble.
+field() { sed -n "s/^$2: *//p" "$1" | head -1; }
+
+# Debian's synopsis starts in lower case, as cpack's .deb has it.
+expect "debian/control's Source" "$(field "$control" Source)" degreeswapper
+expect "debian/control's Package" "$(field "$control" Package)" degreeswapper
+expect "debian/control's Maintainer" "$(field "$control" Maintainer)" "$maintainer"
+expect "debian/control's Homepage" "$(field "$control" Homepage)" "$homepage"
+expect "debian/control's synopsis" "$(field "$control" Description)" "${summary,}"
+# The extended description: each line indented by a space, an empty one as " .".
+expect "debian/control's extended description" \
+    "$(sed -n '/^Description:/,/^[^ ]/{/^ /p}' "$control")" \
+    "$(sed 's/^$/./; s/^/ /' "$description")"
+
+# The newest entry is of VERSION, and the first entry of VERSION, its first
+# revision, has the release date: later revisions have dates of their own.
+expect "debian/changelog's newest version" "$(sed -n '1s/^degreeswapper (\([^-)]*\)-[^)]*).*/\1/p' "$changelog")" "$version"
+expect "the date of debian/changelog's first entry of $version" \
+    "$(sed -n "/^degreeswapper ($version-/,/^ -- /s/^ -- .*  //p" "$changelog" | tail -1)" \
+    "$(LC_ALL=C date -u -d "$release_date" '+%a, %d %b %Y %H:%M:%S +0000')"
+
+expect "the spec's Name" "$(field "$spec" Name)" degreeswapper
+expect "the spec's Version" "$(field "$spec" Version)" "$version"
+expect "the spec's Summary" "$(field "$spec" Summary)" "$summary"
+expect "the spec's URL" "$(field "$spec" URL)" "$homepage"
+expect "the spec's %description" "$(sed -n '/^%description$/,/^%/{/^%/!p}' "$spec" | sed '${/^$/d}')" "$(cat "$description")"
+expect "the spec's newest %changelog entry of version" \
+    "$(sed -n '/^%changelog$/{n;s/.* - \([^-]*\)-[^-]*$/\1/p;q}' "$spec")" "$version"
+expect "the spec's first %changelog entry of $version" \
+    "$(sed -n '/^%changelog$/,${/^\* .* - '"$version"'-[^-]*$/p}' "$spec" | tail -1 | sed 's/ - [^ ]*$//')" \
+    "* $(LC_ALL=C date -u -d "$release_date" '+%a %b %d %Y') $maintainer"
+
+((faults == 0))
