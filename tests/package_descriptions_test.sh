@@ -4,10 +4,15 @@
 # tools as they stand, so they cannot be filled in at build time like
 # cpack's packages: this checks that they say what CMakeLists.txt and
 # packaging/description.txt say, the name, version, release date, summary,
-# home page, maintainer and description, and names each difference.
+# home page, maintainer, description and dependencies, and names each
+# difference. The file lists need no copy checked: the packages install what
+# the build's install rules do, and rpmbuild fails on a file the spec's
+# %files lists that is not installed, or one installed that it does not list.
 # Usage: package_descriptions_test.sh SOURCE_DIR VERSION RELEASE_DATE SUMMARY HOMEPAGE MAINTAINER
+#            DEBIAN_DEPENDS RPM_REQUIRES
 set -euo pipefail
 source=$1 version=$2 release_date=$3 summary=$4 homepage=$5 maintainer=$6
+debian_depends=$7 rpm_requires=$8
 control=$source/debian/control
 changelog=$source/debian/changelog
 spec=$source/packaging/degreeswapper.spec
@@ -37,6 +42,15 @@ expect "debian/control's synopsis" "$(field "$control" Description)" "${summary,
 expect "debian/control's extended description" \
     "$(sed -n '/^Description:/,/^[^ ]/{/^ /p}' "$control")" \
     "$(sed 's/^$/./; s/^/ /' "$description")"
+
+# The dependencies: Debian's on the shared libraries, found by its tools as
+# cpack's are, and any others named in CMakeLists.txt.
+expect "debian/control's Depends" \
+    "$(awk '/^Depends:/ { sub(/^Depends: */, ""); joined = $0; more = 1; next }
+            more && /^ / { sub(/^ +/, ""); joined = joined " " $0; next } { more = 0 }
+            END { sub(/, *$/, "", joined); print joined }' "$control")" \
+    "\${misc:Depends}, \${shlibs:Depends}${debian_depends:+, $debian_depends}"
+expect "the spec's Requires" "$(sed -n 's/^Requires: *//p' "$spec" | paste -sd ' ')" "${rpm_requires//;/ }"
 
 # The newest entry is of VERSION, and the first entry of VERSION, its first
 # revision, has the release date: later revisions have dates of their own.
