@@ -101,14 +101,30 @@ function(entry_path entry path_variable)
 endfunction()
 
 # ---- Removing -------------------------------------------------------------------------
+# Returns in REASON_VARIABLE the system's reason at the end of a message of
+# rm or rmdir ("Permission denied"), which names the path itself.
+function(system_reason message reason_variable)
+    string(STRIP "${message}" message)
+    string(REGEX REPLACE "^.*: " "" message "${message}")
+    set(${reason_variable} "${message}" PARENT_SCOPE)
+endfunction()
+
 # Removes the folder PATH if it is empty, in one step (rmdir), so that
-# nothing put in it meanwhile can slip past a check made beforehand.
+# nothing put in it meanwhile can slip past a check made beforehand. An
+# empty folder that stays (no permission, a read-only file system) is an
+# error, with the system's reason.
 function(remove_folder path)
-    execute_process(COMMAND rmdir -- "${path}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    execute_process(COMMAND rmdir -- "${path}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE reason)
     if(status EQUAL 0)
         message(STATUS "Removed folder ${path}")
     elseif(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
-        message(STATUS "Kept folder ${path}: it is not empty")
+        file(GLOB entries LIST_DIRECTORIES true "${path}/*" "${path}/.*")
+        if(entries STREQUAL "")
+            system_reason("${reason}" reason)
+            message(SEND_ERROR "Could not remove the empty folder ${path}: ${reason}")
+        else()
+            message(STATUS "Kept folder ${path}: it is not empty")
+        endif()
     endif()
 endfunction()
 
@@ -122,8 +138,13 @@ function(remove_file entry)
     if(NOT IS_SYMLINK "${path}" AND NOT IS_DIRECTORY "${path}")
         execute_process(COMMAND test -f "${path}" RESULT_VARIABLE status)
         if(status EQUAL 0)
-            file(REMOVE "${path}")
-            message(STATUS "Removed ${path}")
+            execute_process(COMMAND rm -- "${path}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE reason)
+            if(status EQUAL 0)
+                message(STATUS "Removed ${path}")
+            else()
+                system_reason("${reason}" reason)
+                message(SEND_ERROR "Could not remove ${path}: ${reason}")
+            endif()
             return()
         endif()
     endif()

@@ -153,8 +153,9 @@ fi
 # ---- Prefixes, failures and tampering, one row each -------------------------------
 # Each row has a folder of its own, where @ stands in its prefix and its
 # steps run: it is prepared, installed into from @/cwd (where a relative
-# prefix starts), tampered with, and uninstalled from there (from the
-# prefix named, or the install's). Each step must end with the row's status
+# prefix starts), tampered with, and uninstalled from there (by the way the
+# row names, with the uninstaller of the prefix it names, or the install's).
+# Each step must end with the row's status
 # ("-": no uninstall), what they say must hold the row's words, and the
 # folder must be as it was before the install but for the paths the row
 # keeps ("all": as it was before the uninstall, which removed nothing).
@@ -168,13 +169,19 @@ install_failing() {
     strace -f -o /dev/null -P "$1/share/metainfo/io.github.degreeswapper.degreeswapper.metainfo.xml" \
         -e inject=ioctl:error=EOPNOTSUPP -e inject=write,writev:error=ENOSPC cmake --install "$build" --prefix "$1"
 }
+uninstall_once() { cmake -P "$1/share/degreeswapper/uninstall.cmake"; }
+# Every removal fails, as it does for a user without the rights to the prefix.
+uninstall_failing() {
+    strace -f -o /dev/null -e 'inject=?unlink,unlinkat,?rmdir:error=EACCES' cmake -P "$1/share/degreeswapper/uninstall.cmake"
+}
 
 # Columns: what | prefix | prepare | install | tamper | install's status |
-# uninstall from | uninstall's status | kept | words ("-": none).
+# uninstall, and from which prefix ("-": uninstall_once from the install's) |
+# uninstall's status | kept | words ("-": none).
 rows=0
-while IFS='|' read -r what prefix prepare install tamper install_status uninstall_from uninstall_status kept words; do
+while IFS='|' read -r what prefix prepare install tamper install_status uninstall uninstall_status kept words; do
     row=$work/row$((++rows))
-    if [ "$install" = install_failing ] && ! strace -o /dev/null true 2>/dev/null; then
+    if [[ "$install $uninstall" == *_failing* ]] && ! strace -o /dev/null true 2>/dev/null; then
         echo "$what: left out, since strace cannot trace here"
         continue
     fi
@@ -190,10 +197,12 @@ while IFS='|' read -r what prefix prepare install tamper install_status uninstal
     [ "$status" = "$install_status" ] || { echo "$what: the install ended with status $status, not $install_status:"; echo "$said"; exit 1; }
     [ "$tamper" = - ] || (cd "$row" && eval "$tamper")
     if [ "$uninstall_status" != - ]; then
-        [ "$uninstall_from" = - ] && uninstall_from=$prefix || uninstall_from=${uninstall_from//@/$row}
+        [ "$uninstall" = - ] && uninstall=uninstall_once
+        read -r uninstall uninstall_from <<<"$uninstall"
+        [ -z "$uninstall_from" ] && uninstall_from=$prefix || uninstall_from=${uninstall_from//@/$row}
         [ "$kept" != all ] || before=$(listing "$row")
         status=0
-        said+=$(cd "$row/cwd" && cmake -P "$uninstall_from/share/degreeswapper/uninstall.cmake" 2>&1) || status=$?
+        said+=$(cd "$row/cwd" && "$uninstall" "$uninstall_from" 2>&1) || status=$?
         [ "$status" = "$uninstall_status" ] ||
             { echo "$what: the uninstall ended with status $status, not $uninstall_status:"; echo "$said"; exit 1; }
     fi
@@ -223,5 +232,6 @@ install failing midway|@/p|-|install_failing|-|1|-|0|-|No space left on device
 entries outside the prefix, refused|@/p|echo mine >outside.txt|install_once|printf '%s\n' ../outside.txt "$row/outside.txt" bin/../../outside.txt >>p/share/degreeswapper/install_manifest.txt|0|-|1|-|Refused "../outside.txt"
 folder replaced by a link to a victim|@/p|mkdir victim && echo mine >victim/copyright|install_once|rm -r p/share/doc/degreeswapper && ln -s ../../../victim p/share/doc/degreeswapper|0|-|1|p/share/doc/degreeswapper p/share/doc p/share p|is a symbolic link
 user's file in a folder the install made|@/p|-|install_once|echo mine >p/share/doc/degreeswapper/notes.txt|0|-|0|p/share/doc/degreeswapper/notes.txt p/share/doc/degreeswapper p/share/doc p/share p|-
-uninstaller copied into a prefix of the same length|@/p|-|install_once|mkdir q && cp -r p/bin p/share q|0|@/q|1|all|nothing was removed
+uninstaller copied into a prefix of the same length|@/p|-|install_once|mkdir q && cp -r p/bin p/share q|0|uninstall_once @/q|1|all|nothing was removed
+removals the system refuses|@/p|-|install_once|-|0|uninstall_failing|1|all|Could not remove
 END
