@@ -265,7 +265,7 @@ test('answers from insertText and from an input method, corrected while composed
     assert.equal((await run_output(page)).toString('utf8'), parts.join(''));
 });
 
-test('Ctrl+C copies a selected result and the program runs on; with nothing selected it stops the program', async () => {
+test('Ctrl+C copies a selected result and the program runs on, Ctrl+V pastes it into the field; with nothing selected Ctrl+C stops the program', async () => {
     const { parts } = readme_session();
     const page = await open_page();
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
@@ -288,7 +288,9 @@ test('Ctrl+C copies a selected result and the program runs on; with nothing sele
     await page.keyboard.press('Control+C');
     assert.equal((await page.evaluate(() => navigator.clipboard.readText())).trim(), result_line);
     assert.equal(await page.textContent('#status'), '');
-    await page.focus('#answer');
+    await page.keyboard.press('Control+V');
+    assert.equal((await page.inputValue('#answer')).trim(), result_line);
+    await page.fill('#answer', '');
     await page.keyboard.type('y\n');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}y\n${parts[0]}`);
     await page.keyboard.press('Control+C');
@@ -335,14 +337,38 @@ test('in the dark scheme the text is readable', async () => {
     assert.deepEqual(await axe_violations(page, { runOnly: { type: 'rule', values: ['color-contrast'] } }), []);
 });
 
-test('Up recalls the last answer', async () => {
+test('Up recalls the last answer, also in a run started again after Up and a stop', async () => {
     const { parts } = readme_session();
     const page = await open_page();
     await page.keyboard.type('a\n');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
     await page.keyboard.press('ArrowUp');
     assert.equal(await page.inputValue('#answer'), 'a');
+    await page.fill('#answer', '98.6');
+    await page.keyboard.press('Enter');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('Control+C');
+    await wait_for_status(page, statuses.stopped);
+    await page.keyboard.press('Enter');
+    await wait_for_transcript(page, parts[0]);
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await page.inputValue('#answer'), '98.6');
 });
+
+// On a Russian layout the keys of C and D give Cyrillic letters, with Ctrl too.
+for (const [key, code, virtual_key, status] of [['с', 'KeyC', 67, statuses.stopped], ['в', 'KeyD', 68, statuses.input_ended]]) {
+    test(`Ctrl+${code.slice(3)} on a layout without Latin letters (the key gives ${key})`, async () => {
+        const { parts } = readme_session();
+        const page = await open_page();
+        const protocol = await page.context().newCDPSession(page);
+        await page.keyboard.type('a\n');
+        await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
+        for (const type of ['rawKeyDown', 'keyUp'])
+            await protocol.send('Input.dispatchKeyEvent', { type, modifiers: 2, key, code, windowsVirtualKeyCode: virtual_key });
+        await wait_for_status(page, status);
+    });
+}
 
 test('Ctrl-D after text sends it without a line feed: 98, Ctrl-D, .6, Enter converts 98.6', async () => {
     const { parts } = readme_session();

@@ -149,6 +149,8 @@ function start_run() {
     transcript.textContent = '';
     status_line.textContent = '';
     answer.value = '';
+    recalled = sent_answers.length;
+    draft = '';
     answer.setAttribute('aria-label', 'Answer');
     set_running(true);
     run_output = [];
@@ -265,6 +267,16 @@ function recall(step) {
     answer.setSelectionRange(answer.value.length, answer.value.length);
 }
 
+// The letter of a shortcut: on a layout without Latin letters (Cyrillic,
+// Greek) the Latin letter of the key's place, as browsers take their own
+// Ctrl+C; elsewhere the letter the layout gives.
+function shortcut_letter(event) {
+    const key = event.key.toLowerCase();
+    if (key.length === 1 && !/[ -~]/.test(key) && /^Key[A-Z]$/.test(event.code))
+        return event.code.slice(3).toLowerCase();
+    return key;
+}
+
 function has_selection() {
     return answer.selectionStart !== answer.selectionEnd || String(window.getSelection()) !== '';
 }
@@ -286,7 +298,7 @@ answer.addEventListener('keydown', event => {
         }
     } else if (queue === null) {
         return;
-    } else if (control && event.key.toLowerCase() === 'd') {
+    } else if (control && shortcut_letter(event) === 'd') {
         // In an empty field the end of input; after text, that text sent
         // without a line feed, as at a terminal.
         event.preventDefault();
@@ -305,14 +317,15 @@ answer.addEventListener('keydown', event => {
 // Ctrl-C copies what is selected, anywhere on the page, as browsers and
 // Windows Terminal do; with nothing selected it stops the program. Keys
 // typed where nothing takes them (after selecting text in the
-// transcript) go to the field, as a terminal takes them.
+// transcript), and Ctrl+V, go to the field, as a terminal takes them.
 document.addEventListener('keydown', event => {
     const control = event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey;
-    if (control && event.key.toLowerCase() === 'c' && queue !== null && !has_selection()) {
+    const typed = event.key.length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey;
+    if (control && shortcut_letter(event) === 'c' && queue !== null && !has_selection()) {
         event.preventDefault();
         stop_run();
-    } else if (document.activeElement === document.body && can_start && event.key.length === 1 &&
-               !event.ctrlKey && !event.altKey && !event.metaKey) {
+    } else if (document.activeElement === document.body && can_start &&
+               (typed || (control && shortcut_letter(event) === 'v'))) {
         answer.focus();
     }
 });
