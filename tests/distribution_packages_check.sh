@@ -9,7 +9,7 @@
 # debian/ does not override with its reason; the autopkgtest against the
 # .deb, which autopkgtest installs on this machine (-- null) and which is
 # purged afterwards unless it was installed before; and rpmbuild -ba on the
-# spec, with rpmlint on the spec, the source RPM and the RPM, which may
+# RPM recipe, with rpmlint on the recipe, the source RPM and the RPM, which may
 # report the missing signature alone. Uncommitted changes are not checked:
 # commit first. Needs root, or sudo, for autopkgtest's install.
 # Needs: tests/install_packages.sh debhelper lintian autopkgtest rpm rpmlint elfutils
@@ -88,10 +88,10 @@ echo "rpmbuild -ba: $((SECONDS - start)) s"
 grep -E '^[0-9]+% tests passed' "$work/rpmbuild.log"
 source_rpm=$(echo "$work"/rpm/SRPMS/degreeswapper-*.src.rpm)
 rpm_package=$(echo "$work"/rpm/RPMS/*/degreeswapper-"$version"-*.rpm)
-echo "rpmlint on the spec, $(basename "$source_rpm") and $(basename "$rpm_package"):"
+echo "rpmlint on the recipe, $(basename "$source_rpm") and $(basename "$rpm_package"):"
 rpmlint -c "$work/$name/packaging/rpmlint.toml" "$work/$name/packaging/degreeswapper.spec" "$source_rpm" "$rpm_package" >"$work/rpmlint" 2>&1 || true
 cat "$work/rpmlint"
-grep -q '^ *2 packages and 1 specfiles checked' "$work/rpmlint" || { echo "rpmlint did not check the spec and both packages"; exit 1; }
+grep -q '^ *2 packages and 1 specfiles checked' "$work/rpmlint" || { echo "rpmlint did not check the recipe and both packages"; exit 1; }
 # Signing is the distributor's step.
 if grep ': [EW]: ' "$work/rpmlint" | grep -qv ': E: no-signature$'; then
     echo "rpmlint reports an error or a warning"

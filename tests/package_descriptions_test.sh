@@ -6,7 +6,7 @@
 # packaging/description.txt say, the name, version, release date, summary,
 # home page, maintainer, description and dependencies, and names each
 # difference. The file lists need no copy checked: the packages install what
-# the build's install rules do, and rpmbuild fails on a file the spec's
+# the build's install rules do, and rpmbuild fails on a file the recipe's
 # %files lists that is not installed, or one installed that it does not list.
 # Usage: package_descriptions_test.sh SOURCE_DIR VERSION RELEASE_DATE SUMMARY HOMEPAGE MAINTAINER
 #            DEBIAN_DEPENDS RPM_REQUIRES
@@ -15,7 +15,7 @@ source=$1 version=$2 release_date=$3 summary=$4 homepage=$5 maintainer=$6
 debian_depends=$7 rpm_requires=$8
 control=$source/debian/control
 changelog=$source/debian/changelog
-spec=$source/packaging/degreeswapper.spec
+recipe=$source/packaging/degreeswapper.spec
 description=$source/packaging/description.txt
 faults=0
 
@@ -29,7 +29,7 @@ expect() { # WHAT ACTUAL EXPECTED
     fi
 }
 
-# A field of debian/control's source or binary stanza, or of the spec's preamble.
+# A field of debian/control's source or binary stanza, or of the RPM recipe's preamble.
 field() { sed -n "s/^$2: *//p" "$1" | head -1; }
 
 # Debian's synopsis starts in lower case, as cpack's .deb has it.
@@ -50,7 +50,7 @@ expect "debian/control's Depends" \
             more && /^ / { sub(/^ +/, ""); joined = joined " " $0; next } { more = 0 }
             END { sub(/, *$/, "", joined); print joined }' "$control")" \
     "\${misc:Depends}, \${shlibs:Depends}${debian_depends:+, $debian_depends}"
-expect "the spec's Requires" "$(sed -n 's/^Requires: *//p' "$spec" | paste -sd ' ')" "${rpm_requires//;/ }"
+expect "the recipe's Requires" "$(sed -n 's/^Requires: *//p' "$recipe" | paste -sd ' ')" "${rpm_requires//;/ }"
 
 # The newest entry is of VERSION, and the first entry of VERSION, its first
 # revision, has the release date: later revisions have dates of their own.
@@ -59,15 +59,15 @@ expect "the date of debian/changelog's first entry of $version" \
     "$(sed -n "/^degreeswapper ($version-/,/^ -- /s/^ -- .*  //p" "$changelog" | tail -1)" \
     "$(LC_ALL=C date -u -d "$release_date" '+%a, %d %b %Y %H:%M:%S +0000')"
 
-expect "the spec's Name" "$(field "$spec" Name)" degreeswapper
-expect "the spec's Version" "$(field "$spec" Version)" "$version"
-expect "the spec's Summary" "$(field "$spec" Summary)" "$summary"
-expect "the spec's URL" "$(field "$spec" URL)" "$homepage"
-expect "the spec's %description" "$(sed -n '/^%description$/,/^%/{/^%/!p}' "$spec" | sed '${/^$/d}')" "$(cat "$description")"
-expect "the spec's newest %changelog entry of version" \
-    "$(sed -n '/^%changelog$/{n;s/.* - \([^-]*\)-[^-]*$/\1/p;q}' "$spec")" "$version"
-expect "the spec's first %changelog entry of $version" \
-    "$(sed -n '/^%changelog$/,${/^\* .* - '"$version"'-[^-]*$/p}' "$spec" | tail -1 | sed 's/ - [^ ]*$//')" \
+expect "the recipe's Name" "$(field "$recipe" Name)" degreeswapper
+expect "the recipe's Version" "$(field "$recipe" Version)" "$version"
+expect "the recipe's Summary" "$(field "$recipe" Summary)" "$summary"
+expect "the recipe's URL" "$(field "$recipe" URL)" "$homepage"
+expect "the recipe's %description" "$(sed -n '/^%description$/,/^%/{/^%/!p}' "$recipe" | sed '${/^$/d}')" "$(cat "$description")"
+expect "the recipe's newest %changelog entry of version" \
+    "$(sed -n '/^%changelog$/{n;s/.* - \([^-]*\)-[^-]*$/\1/p;q}' "$recipe")" "$version"
+expect "the recipe's first %changelog entry of $version" \
+    "$(sed -n '/^%changelog$/,${/^\* .* - '"$version"'-[^-]*$/p}' "$recipe" | tail -1 | sed 's/ - [^ ]*$//')" \
     "* $(LC_ALL=C date -u -d "$release_date" '+%a %b %d %Y') $maintainer"
 
 ((faults == 0))
