@@ -26,11 +26,14 @@ include(packaging/web_notices.cmake)
 
 # ---- Favicon --------------------------------------------------------------------
 # The project's icon, rendered as a PNG, which every browser shows as a tab's
-# icon (not all take an SVG there).
+# icon (not all take an SVG there). Every PNG of the page is packed again by
+# advancecomp's advpng (zopfli), losslessly, a tenth smaller than as rendered.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(ADVPNG advpng REQUIRED)
 add_custom_command(OUTPUT ${web_folder}/favicon.png
     COMMAND ${CMAKE_COMMAND} -E make_directory ${web_folder}
     COMMAND ${RSVG_CONVERT} -w 32 -h 32 -o ${web_folder}/favicon.png ${PROJECT_SOURCE_DIR}/data/icons/degreeswapper.svg
+    COMMAND ${ADVPNG} -z -4 -q ${web_folder}/favicon.png
     DEPENDS ${PROJECT_SOURCE_DIR}/data/icons/degreeswapper.svg
     VERBATIM)
 list(APPEND page_files ${web_folder}/favicon.png)
@@ -49,6 +52,7 @@ foreach(icon "icon-192|degreeswapper|192" "icon-512|degreeswapper|512" "icon-mas
     add_custom_command(OUTPUT ${web_folder}/${name}.png
         COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${web_folder}/${name}.png
             ${PROJECT_SOURCE_DIR}/data/icons/${source}.svg
+        COMMAND ${ADVPNG} -z -4 -q ${web_folder}/${name}.png
         # The maskable icon draws degreeswapper.svg's drawing.
         DEPENDS ${PROJECT_SOURCE_DIR}/data/icons/${source}.svg ${PROJECT_SOURCE_DIR}/data/icons/degreeswapper.svg
         VERBATIM)

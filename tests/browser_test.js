@@ -19,6 +19,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const { pathToFileURL } = require('node:url');
 const { chromium, devices } = require('playwright-core');
 const { start_static_server } = require('./static_server.js');
@@ -422,20 +423,31 @@ test('after the end only Enter or a paste starts again: Ctrl-D in an empty field
 
 // Where no run can work: the status line says so in plain words, never
 // that the program ended, and offers no restart.
+// A copy of the page whose module's script sets the module to BASE64.
+function page_with_module(name, base64) {
+    const folder = path.join(profile, name);
+    fs.cpSync(page_folder, folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, 'degreeswapper_module.js'), `globalThis.degreeswapper_module = '${base64}';\n`);
+    return { url: pathToFileURL(path.join(folder, 'index.html')).href, close: () => {} };
+}
+const damaged = 'Degreeswapper could not start: the program in this copy of the page is damaged.';
 const cannot_run = [
     {
         name: 'an empty module (its header alone) in place of the program\'s',
-        message: 'Degreeswapper could not start: the program in this copy of the page is damaged.',
+        message: damaged,
+        open: async () => page_with_module('empty_module', zlib.gzipSync(Buffer.from('\0asm\x01\0\0\0', 'latin1')).toString('base64')),
+    },
+    {
+        name: 'a module cut short, as by a download that broke off',
+        message: damaged,
         open: async () => {
-            const folder = path.join(profile, 'empty_module');
-            fs.cpSync(page_folder, folder, { recursive: true });
-            fs.writeFileSync(path.join(folder, 'degreeswapper_module.js'), "globalThis.degreeswapper_module = 'AGFzbQEAAAA=';\n");
-            return { url: pathToFileURL(path.join(folder, 'index.html')).href, close: () => {} };
+            const whole = fs.readFileSync(path.join(page_folder, 'degreeswapper_module.js'), 'latin1').match(/= '([^']*)'/)[1];
+            return page_with_module('module_cut_short', whole.slice(0, whole.length / 2 & ~3));
         },
     },
     {
         name: 'a host whose policy refuses WebAssembly',
-        message: 'Degreeswapper cannot start here: this browser runs no WebAssembly, or the site this page comes from does not allow it.',
+        message: 'Degreeswapper cannot start here: this browser is too old or has WebAssembly turned off, or the site this page comes from does not allow WebAssembly.',
         expected_error: /Content Security Policy|wasm-unsafe-eval/,
         open: () => start_static_server({ folder: page_folder, headers: { 'Content-Security-Policy': "default-src 'self'" } }),
     },

@@ -98,15 +98,29 @@ function question_in(text) {
 /* ===== Module ===== */
 
 // Compiled once for every run. Rejects with a StartError where no run can
-// work: no WebAssembly in this browser, or a host's policy refusing it.
+// work: no WebAssembly or no gzip in this browser, or a host's policy
+// refusing WebAssembly; with another error where the module's script is
+// damaged.
 class StartError extends Error {}
 
-function compile_module() {
-    if (typeof WebAssembly !== 'object')
-        return Promise.reject(new StartError('no WebAssembly'));
-    return WebAssembly.compile(decode_base64(globalThis.degreeswapper_module)).catch(error => {
+async function compile_module() {
+    if (typeof WebAssembly !== 'object' || typeof DecompressionStream !== 'function')
+        throw new StartError('no WebAssembly or no DecompressionStream');
+    // Compiled while it is unzipped: unzipping it first cost the first
+    // prompt 5 to 10 ms more. gzip's own check fails a copy cut short or
+    // altered: the compilation then ends with the stream's TypeError (the
+    // writer's rejections are that error again).
+    const decompressor = new DecompressionStream('gzip');
+    const writer = decompressor.writable.getWriter();
+    writer.write(decode_base64(globalThis.degreeswapper_module)).catch(() => {});
+    writer.close().catch(() => {});
+    try {
+        return await WebAssembly.compileStreaming(new Response(decompressor.readable, { headers: { 'Content-Type': 'application/wasm' } }));
+    } catch (error) {
+        if (error instanceof TypeError)
+            throw error;
         throw new StartError(String(error));
-    });
+    }
 }
 
 // The browser's own decoder where it has one, else a plain loop, several
@@ -188,7 +202,7 @@ function start_run() {
         status => { if (is_current()) end_run(ending_message(status)); },
         error => {
             if (error instanceof StartError)
-                cannot_start('Degreeswapper cannot start here: this browser runs no WebAssembly, or the site this page comes from does not allow it. ' +
+                cannot_start('Degreeswapper cannot start here: this browser is too old or has WebAssembly turned off, or the site this page comes from does not allow WebAssembly. ' +
                     'Open the page in a current browser with WebAssembly on, or from a copy of its folder on your computer.');
             else if (is_current() && !started)
                 cannot_start('Degreeswapper could not start: the program in this copy of the page is damaged. Download the page again.');
