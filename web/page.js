@@ -106,10 +106,10 @@ class StartError extends Error {}
 async function compile_module() {
     if (typeof WebAssembly !== 'object' || typeof DecompressionStream !== 'function')
         throw new StartError('no WebAssembly or no DecompressionStream');
-    // Compiled while it is unzipped: unzipping it first cost the first
-    // prompt 5 to 10 ms more. gzip's own check fails a copy cut short or
-    // altered: the compilation then ends with the stream's TypeError (the
-    // writer's rejections are that error again).
+    // Compiled as it is unzipped, which brought the first prompt a few ms
+    // sooner than unzipping it whole first. gzip's own check fails a copy
+    // cut short or altered: the compilation then ends with the stream's
+    // TypeError (the writer's rejections are that error again).
     const decompressor = new DecompressionStream('gzip');
     const writer = decompressor.writable.getWriter();
     writer.write(decode_base64(globalThis.degreeswapper_module)).catch(() => {});
