@@ -108,17 +108,34 @@ async function compile_module() {
         throw new StartError('no WebAssembly or no DecompressionStream');
     // Compiled as it is unzipped, which brought the first prompt a few ms
     // sooner than unzipping it whole first. gzip's own check fails a copy
-    // cut short or altered: the compilation then ends with the stream's
-    // TypeError (the writer's rejections are that error again).
+    // cut short or altered; that failure is noted as it is read, since
+    // browsers pass it on through the compilation as errors of their own.
     const decompressor = new DecompressionStream('gzip');
     const writer = decompressor.writable.getWriter();
+    // Their rejections are the failure read below again.
     writer.write(decode_base64(globalThis.degreeswapper_module)).catch(() => {});
     writer.close().catch(() => {});
+    const unzipped = decompressor.readable.getReader();
+    let damage = null;
+    const module_stream = new ReadableStream({
+        async pull(controller) {
+            try {
+                const { done, value } = await unzipped.read();
+                if (done)
+                    controller.close();
+                else
+                    controller.enqueue(value);
+            } catch (error) {
+                damage = error;
+                controller.error(error);
+            }
+        },
+    });
     try {
-        return await WebAssembly.compileStreaming(new Response(decompressor.readable, { headers: { 'Content-Type': 'application/wasm' } }));
+        return await WebAssembly.compileStreaming(new Response(module_stream, { headers: { 'Content-Type': 'application/wasm' } }));
     } catch (error) {
-        if (error instanceof TypeError)
-            throw error;
+        if (damage !== null)
+            throw damage;
         throw new StartError(String(error));
     }
 }
