@@ -8,9 +8,9 @@
 # have the same bytes; lintian --pedantic on the .changes, with no tag that
 # debian/ does not override with its reason; the autopkgtest against the
 # .deb, which autopkgtest installs on this machine (-- null) and which is
-# purged afterwards unless it was installed before; and rpmbuild -ba on the
-# RPM recipe, with rpmlint on the recipe, the source RPM and the RPM, which may
-# report the missing signature alone. Uncommitted changes are not checked:
+# purged afterwards unless it was installed before; and rpmbuild -ta on the
+# tarball, which holds the RPM recipe, with rpmlint on the recipe, the
+# source RPM and the RPM, which may report the missing signature alone. Uncommitted changes are not checked:
 # commit first. Needs root, or sudo, for autopkgtest's install.
 # Needs: tests/install_packages.sh debhelper lintian autopkgtest rpm rpmlint elfutils
 set -euo pipefail
@@ -79,12 +79,11 @@ cat "$work/autopkgtest-summary"
 # ---- RPM --------------------------------------------------------------------------
 # --nodeps: the RPM database of a Debian machine holds none of the build
 # dependencies, which are Debian's packages here.
-mkdir -p "$work/rpm/SOURCES"
-cp "$tarball" "$work/rpm/SOURCES/"
 tar -xzf "$tarball" -C "$work" "$name/packaging/degreeswapper.spec" "$name/packaging/rpmlint.toml"
 start=$SECONDS
-run_logged "$work/rpmbuild.log" rpmbuild -ba --nodeps --define "_topdir $work/rpm" "$work/$name/packaging/degreeswapper.spec"
-echo "rpmbuild -ba: $((SECONDS - start)) s"
+# As a packager would: rpmbuild finds the recipe in the tarball.
+run_logged "$work/rpmbuild.log" rpmbuild -ta --nodeps --define "_topdir $work/rpm" "$tarball"
+echo "rpmbuild -ta: $((SECONDS - start)) s"
 grep -E '^[0-9]+% tests passed' "$work/rpmbuild.log"
 source_rpm=$(echo "$work"/rpm/SRPMS/degreeswapper-*.src.rpm)
 rpm_package=$(echo "$work"/rpm/RPMS/*/degreeswapper-"$version"-*.rpm)
