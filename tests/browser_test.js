@@ -421,8 +421,6 @@ test('after the end only Enter or a paste starts again: Ctrl-D in an empty field
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
 });
 
-// Where no run can work: the status line says so in plain words, never
-// that the program ended, and offers no restart.
 // A copy of the page whose module's script sets the module to BASE64.
 function page_with_module(name, base64) {
     const folder = path.join(profile, name);
@@ -430,6 +428,9 @@ function page_with_module(name, base64) {
     fs.writeFileSync(path.join(folder, 'degreeswapper_module.js'), `globalThis.degreeswapper_module = '${base64}';\n`);
     return { url: pathToFileURL(path.join(folder, 'index.html')).href, close: () => {} };
 }
+
+// Where no run can work: the status line says so in plain words, never
+// that the program ended, and offers no restart.
 const damaged = 'Degreeswapper could not start: the program in this copy of the page is damaged.';
 const cannot_run = [
     {
