@@ -120,7 +120,8 @@ package=$(echo "$work"/degreeswapper-*.rpm)
 name=$(rpm -qp --queryformat '%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm' "$package")
 [ "$(basename "$package")" = "$name" ] || { echo "the RPM package is called $(basename "$package"), not $name"; exit 1; }
 fields=$(rpm -qp --queryformat '%{NAME} %{VERSION} %{LICENSE}' "$package")
-[ "$fields" = "degreeswapper $version MIT" ] || { echo "the RPM package is $fields, not degreeswapper $version MIT"; exit 1; }
+[ "$fields" = "degreeswapper $version MIT AND CC0-1.0" ] ||
+    { echo "the RPM package is $fields, not degreeswapper $version MIT AND CC0-1.0"; exit 1; }
 licence=/usr/share/licenses/degreeswapper/LICENSE
 [ "$(rpm -qp --licensefiles "$package")" = "$licence" ] || { echo "the RPM package does not mark $licence as its licence"; exit 1; }
 entry=$(rpm -qp --changelog "$package" | sed -n 1p)
