@@ -117,6 +117,20 @@ rpmlint -c "$work/$name/packaging/rpmlint.toml" "$work/$name/packaging/degreeswa
 cat "$work/rpmlint"
 grep -q "^ *$((${#rpm_packages[@]} + 1)) packages and 1 specfiles checked" "$work/rpmlint" ||
     { echo "rpmlint did not check the recipe and every package"; exit 1; }
+# rpmlint.toml lets the debuginfo package's build-id links dangle: each must
+# lead to a path that the program's package holds.
+program_files=$(for rpm_package in "${rpm_packages[@]}"; do
+    [[ $rpm_package == *-debuginfo-* ]] || rpm -qp --list "$rpm_package" 2>/dev/null
+done)
+for rpm_package in "${rpm_packages[@]}"; do
+    [[ $rpm_package == *-debuginfo-* ]] || continue
+    while read -r link target; do
+        [[ $link == /usr/lib/debug/.build-id/* && -n $target && $link != *.debug ]] || continue
+        resolved=$(realpath -ms "$(dirname "$link")/$target")
+        grep -qxF "$resolved" <<<"$program_files" ||
+            { echo "$(basename "$rpm_package"): $link leads to $resolved, which no other package holds"; exit 1; }
+    done < <(rpm -qp --queryformat '[%{FILENAMES} %{FILELINKTOS}\n]' "$rpm_package" 2>/dev/null)
+done
 # Signing is the distributor's step.
 if grep ': [EW]: ' "$work/rpmlint" | grep -qv ': E: no-signature$'; then
     echo "rpmlint reports an error or a warning"
