@@ -66,13 +66,16 @@ echo "two builds of $(basename "$tarball") (umask 022 and 077, TZ Pacific/Kiriti
 
 # autopkgtest installs the .deb on this machine; what it installed goes again.
 installed_before=$(dpkg-query -W -f '${Status}' degreeswapper 2>/dev/null || true)
+remove_installed() {
+    if [ "$(dpkg-query -W -f '${Status}' degreeswapper 2>/dev/null || true)" = "install ok installed" ]; then
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq degreeswapper >/dev/null
+    fi
+}
 start=$SECONDS
 status=0
 "${as_root[@]}" autopkgtest --summary-file="$work/autopkgtest-summary" "$package" "$work"/debian/degreeswapper_*.dsc -- null \
     >"$work/autopkgtest" 2>&1 || status=$?
-if [ "$installed_before" != "install ok installed" ]; then
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq degreeswapper >/dev/null
-fi
+[ "$installed_before" = "install ok installed" ] || remove_installed
 ((status == 0)) || { tail -n 80 "$work/autopkgtest"; echo "autopkgtest failed"; exit 1; }
 grep -E 'tests passed|Total Test' "$work/autopkgtest" || true
 echo "autopkgtest summary ($((SECONDS - start)) s):"
@@ -91,10 +94,10 @@ start=$SECONDS
 status=0
 "${as_root[@]}" autopkgtest "$work/broken-package/$(basename "$package")" "$work"/debian/degreeswapper_*.dsc -- null \
     >"$work/autopkgtest-broken" 2>&1 || status=$?
-if [ "$installed_before" != "install ok installed" ]; then
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq degreeswapper >/dev/null
-else
+if [ "$installed_before" = "install ok installed" ]; then
     "${as_root[@]}" dpkg -i "$package" >/dev/null
+else
+    remove_installed
 fi
 # 4: at least one test failed, as autopkgtest reports it.
 ((status == 4)) || { tail -n 40 "$work/autopkgtest-broken"; echo "autopkgtest against a broken program ended with status $status, not 4 (a test failed)"; exit 1; }
