@@ -6,6 +6,7 @@
 # An install straight into a prefix gets packaging/uninstall.cmake and
 # install_manifest.txt in the uninstall folder. The manifest's first line is
 # "prefix", a tab and the prefix made absolute; then come "made above", a
+# tab, what tells the folder from any other (see degreeswapper_identity), a
 # tab and each folder above the prefix that the install made, outermost
 # first; then, one a line and relative to the prefix, each folder the
 # install made, ending in "/" ("./" for the prefix itself) and before what
@@ -79,6 +80,23 @@ function(degreeswapper_missing_folders base folder made_variable)
 endfunction()
 
 # ---- The record ------------------------------------------------------------------
+# Returns in IDENTITY_VARIABLE "DEVICE:INODE:BIRTH" of the folder PATH, as
+# stat(1) reads them without following a link (BIRTH in seconds, to the
+# nanosecond; 0 where the file system does not keep it), or "" when PATH
+# is not a folder. The uninstaller removes a folder above the prefix only
+# if it is still this one, and was made in the same moment as the folder
+# it holds: one that was there before the install was made earlier, which
+# no line added to the manifest can change.
+function(degreeswapper_identity path identity_variable)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C stat --format=%F:%d:%i:%.9W -- "${path}"
+        RESULT_VARIABLE status OUTPUT_VARIABLE identity ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(status EQUAL 0 AND identity MATCHES "^directory:([0-9]+:[0-9]+:[0-9]+\\.[0-9]+)$")
+        set(${identity_variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    else()
+        set(${identity_variable} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
 # Moves the first line of the text in TEXT_VARIABLE into LINE_VARIABLE. The
 # manifest is read a line at a time, never as a CMake list, which a ";" or
 # a "[" in a line would split or merge.
@@ -202,7 +220,7 @@ while(NOT EXISTS "${degreeswapper_folder}")
     if(degreeswapper_folder STREQUAL degreeswapper_prefix)
         string(APPEND degreeswapper_made "\n./")
     else()
-        set(degreeswapper_above "made above\t${degreeswapper_folder}\n${degreeswapper_above}")
+        set(degreeswapper_above "${degreeswapper_folder}\n${degreeswapper_above}")
     endif()
     cmake_path(GET degreeswapper_folder PARENT_PATH degreeswapper_folder)
 endwhile()
@@ -220,7 +238,8 @@ if(EXISTS "${degreeswapper_manifest}" AND NOT IS_SYMLINK "${degreeswapper_manife
     if(degreeswapper_line STREQUAL "prefix\t${degreeswapper_prefix}")
         while(NOT degreeswapper_text STREQUAL "")
             degreeswapper_pop_line(degreeswapper_text degreeswapper_line)
-            if(degreeswapper_line MATCHES "^made above\t/|^[^/].*/$" AND NOT degreeswapper_line MATCHES "(^|/)\\.\\.(/|$)")
+            if(degreeswapper_line MATCHES "^made above\t[0-9]+:[0-9]+:[0-9]+\\.[0-9]+\t/|^[^/].*/$"
+                    AND NOT degreeswapper_line MATCHES "(^|/)\\.\\.(/|$)")
                 string(APPEND degreeswapper_earlier "${degreeswapper_line}\n")
             endif()
         endwhile()
@@ -234,8 +253,14 @@ set_property(GLOBAL PROPERTY degreeswapper_manifest "${degreeswapper_manifest}")
 # The manifest first, then the uninstaller, then every rule's file as it goes in.
 message(STATUS "Installing: ${degreeswapper_manifest}")
 file(MAKE_DIRECTORY "${CMAKE_INSTALL_PREFIX}/${degreeswapper_uninstall_folder}")
+set(degreeswapper_made_above "")
+while(NOT degreeswapper_above STREQUAL "")
+    degreeswapper_pop_line(degreeswapper_above degreeswapper_folder)
+    degreeswapper_identity("${degreeswapper_folder}" degreeswapper_identity)
+    string(APPEND degreeswapper_made_above "made above\t${degreeswapper_identity}\t${degreeswapper_folder}\n")
+endwhile()
 file(REMOVE "${degreeswapper_manifest}")
-file(WRITE "${degreeswapper_manifest}" "prefix\t${degreeswapper_prefix}\n${degreeswapper_above}${degreeswapper_earlier}")
+file(WRITE "${degreeswapper_manifest}" "prefix\t${degreeswapper_prefix}\n${degreeswapper_made_above}${degreeswapper_earlier}")
 degreeswapper_record("${degreeswapper_uninstall_folder}/install_manifest.txt")
 string(LENGTH "${CMAKE_INSTALL_MANIFEST_FILES}" degreeswapper_length)
 set_property(GLOBAL PROPERTY degreeswapper_known_length ${degreeswapper_length})

@@ -74,7 +74,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # from SOURCE_DATE_EPOCH, else from the changelog.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_RPM_PACKAGE_LICENSE MIT)
+# The metainfo file is CC0-1.0.
+set(CPACK_RPM_PACKAGE_LICENSE "MIT AND CC0-1.0")
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 # Fedora's hicolor-icon-theme owns the icons' folders.
 set(CPACK_RPM_PACKAGE_REQUIRES hicolor-icon-theme)

@@ -15,7 +15,10 @@
 # makes none, so what lies behind one is not its own. Each refusal
 # is reported, the rest removed, and the status is then 1. A file goes only
 # when it is a regular file, a folder only when it is left empty (rmdir):
-# whatever has been put in since stays, and so does its folder.
+# whatever has been put in since stays, and so does its folder. A folder
+# above the prefix goes only if the install recorded it as made and it is
+# still that folder, made in the same moment as the one it holds (see
+# check_made_above); otherwise it is named and kept, and the status is 1.
 cmake_minimum_required(VERSION 3.25)
 
 # ---- Reading the manifest ---------------------------------------------------------
@@ -152,6 +155,136 @@ function(remove_file entry)
     message(SEND_ERROR "Kept ${path}: the install put a regular file there, and this is not one")
 endfunction()
 
+# ---- Folders above the prefix ----------------------------------------------------------
+# Returns in IDENTITY_VARIABLE "DEVICE:INODE:BIRTH" of the folder PATH, as
+# stat(1) reads them without following a link, or "" when PATH is not a
+# folder (a symbolic link, a file, nothing): as the install recorded them.
+function(folder_identity path identity_variable)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C stat --format=%F:%d:%i:%.9W -- "${path}"
+        RESULT_VARIABLE status OUTPUT_VARIABLE identity ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(status EQUAL 0 AND identity MATCHES "^directory:([0-9]+:[0-9]+:[0-9]+\\.[0-9]+)$")
+        set(${identity_variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    else()
+        set(${identity_variable} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Returns in NANOSECONDS_VARIABLE the birth in IDENTITY, in nanoseconds
+# since 1970 (0 where the file system keeps none).
+function(birth_nanoseconds identity nanoseconds_variable)
+    string(REGEX REPLACE "^.*:([0-9]+)\\.([0-9]+)$" "\\1;\\2" birth "${identity}")
+    list(GET birth 0 seconds)
+    list(GET birth 1 fraction)
+    string(SUBSTRING "${fraction}000000000" 0 9 fraction)
+    string(REGEX REPLACE "^0+([0-9])" "\\1" fraction "${fraction}")
+    math(EXPR nanoseconds "${seconds} * 1000000000 + ${fraction}")
+    set(${nanoseconds_variable} ${nanoseconds} PARENT_SCOPE)
+endfunction()
+
+# Moves out of the text in RECORDED_VARIABLE (lines "IDENTITY\tFOLDER", or
+# "FOLDER" alone as older installs wrote them) the lines for FOLDER, and
+# returns their identities in IDENTITIES_VARIABLE, as a list ("none" for a
+# line without one).
+function(take_recorded folder recorded_variable identities_variable)
+    set(text "${${recorded_variable}}")
+    set(rest "")
+    set(identities "")
+    while(NOT text STREQUAL "")
+        pop_line(text line)
+        if(line MATCHES "^/")
+            set(identity none)
+        elseif(line MATCHES "^([^\t]*)\t(.*)$")
+            set(identity "${CMAKE_MATCH_1}")
+            set(line "${CMAKE_MATCH_2}")
+        else()
+            set(identity "")
+        endif()
+        if(line STREQUAL folder)
+            if(NOT identity MATCHES "^[0-9]+:[0-9]+:[0-9]+\\.[0-9]+$")
+                set(identity none)
+            endif()
+            list(APPEND identities "${identity}")
+        elseif(NOT line STREQUAL "")
+            string(APPEND rest "${identity}\t${line}\n")
+        endif()
+    endwhile()
+    set(${recorded_variable} "${rest}" PARENT_SCOPE)
+    set(${identities_variable} "${identities}" PARENT_SCOPE)
+endfunction()
+
+# Checks the lines of the manifest that name folders above the prefix
+# (RECORDED, "IDENTITY\tFOLDER" each after a line break), before anything
+# is removed. The install made such folders in one step, the prefix last,
+# all in the same moment, and recorded what tells each from any other
+# folder. Going up from the prefix, each folder recorded is checked against
+# that: one that is now a symbolic link, or another folder put in its
+# place, means that the prefix is no longer where the install put it, and
+# nothing is removed. One made before the folder it holds, by more than the
+# moment one step takes, was there before the install: a line added by
+# hand for it, whatever it says, does not make it the install's. Such a
+# folder, and a line for a folder that is not one of the prefix's, are
+# named and kept. Returns in REMOVABLE_VARIABLE the folders to remove,
+# innermost first, each after a line break.
+function(check_made_above recorded removable_variable)
+    set(removable "")
+    set(child "${recorded_prefix}")
+    folder_identity("${child}" child_identity)
+    if(child_identity STREQUAL "" AND NOT recorded STREQUAL "")
+        message(FATAL_ERROR "${child} is a symbolic link or no folder, not the prefix the install made: nothing was removed")
+    endif()
+    string(FIND "\n${folders}" "\n./\n" prefix_made)
+    cmake_path(GET child PARENT_PATH folder)
+    while(NOT folder STREQUAL child)
+        take_recorded("${folder}" recorded identities)
+        if(identities STREQUAL "")
+            break()
+        endif()
+        folder_identity("${folder}" identity)
+        set(kept_for "")
+        if(IS_SYMLINK "${folder}")
+            message(FATAL_ERROR "${folder} is a symbolic link, not the folder the install made above the prefix: nothing was removed")
+        endif()
+        foreach(recorded_identity IN LISTS identities)
+            if(recorded_identity STREQUAL "none")
+                set(kept_for "the manifest does not record which folder the install made there")
+            elseif(NOT identity STREQUAL recorded_identity)
+                message(FATAL_ERROR "${folder} is not the folder the install made above the prefix, but another in its place: nothing was removed")
+            endif()
+        endforeach()
+        if(kept_for STREQUAL "" AND prefix_made EQUAL -1)
+            set(kept_for "not made by the install, which did not make the prefix either")
+        endif()
+        if(kept_for STREQUAL "")
+            birth_nanoseconds("${identity}" birth)
+            birth_nanoseconds("${child_identity}" child_birth)
+            math(EXPR made_before "${child_birth} - ${birth}")
+            if(birth EQUAL 0 OR child_birth EQUAL 0)
+                set(kept_for "the file system does not keep when a folder was made, so not whether the install made this one")
+            elseif(made_before LESS 0 OR made_before GREATER_EQUAL 1000000000)
+                set(kept_for "not made by the install, since it was made apart from ${child}, which it holds")
+            endif()
+        endif()
+        if(NOT kept_for STREQUAL "")
+            message(SEND_ERROR "Kept folder ${folder}: ${kept_for}")
+            break()
+        endif()
+        string(APPEND removable "\n${folder}")
+        set(child "${folder}")
+        set(child_identity "${identity}")
+        cmake_path(GET child PARENT_PATH folder)
+    endwhile()
+    # The lines left name no folder on the prefix's way up that the checks
+    # above reached.
+    while(NOT recorded STREQUAL "")
+        pop_line(recorded line)
+        string(REGEX REPLACE "^[^/]*\t" "" line "${line}")
+        if(NOT line STREQUAL "")
+            message(SEND_ERROR "Kept folder ${line}: not one of the folders above ${recorded_prefix} that the install made")
+        endif()
+    endwhile()
+    set(${removable_variable} "${removable}" PARENT_SCOPE)
+endfunction()
+
 # ---- Uninstalling -------------------------------------------------------------------
 set(manifest "${CMAKE_CURRENT_LIST_DIR}/install_manifest.txt")
 if(IS_SYMLINK "${manifest}" OR NOT EXISTS "${manifest}")
@@ -164,15 +297,15 @@ if(NOT line MATCHES "^prefix\t(/.*)$")
 endif()
 set(recorded_prefix "${CMAKE_MATCH_1}")
 
-# Files in the manifest's order; folders, and the folders above the prefix,
-# in reverse, as each was recorded before what it holds.
+# Files in the manifest's order; folders in reverse, as each was recorded
+# before what it holds; the lines for folders above the prefix as they are.
 set(files "")
 set(folders "")
 set(above "")
 while(NOT text STREQUAL "")
     pop_line(text line)
     if(line MATCHES "^made above\t(.*)$")
-        set(above "${CMAKE_MATCH_1}\n${above}")
+        string(APPEND above "${CMAKE_MATCH_1}\n")
     elseif(line MATCHES "/$")
         set(folders "${line}\n${folders}")
     elseif(NOT line STREQUAL "")
@@ -191,6 +324,7 @@ if(NOT real_prefix STREQUAL real_recorded_prefix)
 endif()
 # The prefix as paths are joined to it: without its last "/", "" for the root.
 string(REGEX REPLACE "/$" "" base "${prefix}")
+check_made_above("${above}" made_above)
 
 # This script and its manifest go after the other files, so that an
 # uninstall cut short before them can be run again.
@@ -215,15 +349,10 @@ while(NOT folders STREQUAL "")
         remove_folder("${path}")
     endif()
 endwhile()
-# Only folders above the prefix that holds this script, the way the install saw it.
-while(NOT above STREQUAL "")
-    pop_line(above folder)
-    cmake_path(NORMAL_PATH folder OUTPUT_VARIABLE normal_folder)
-    cmake_path(IS_PREFIX folder "${recorded_prefix}" holds_prefix)
-    if(folder MATCHES "^/" AND folder STREQUAL normal_folder AND holds_prefix
-            AND NOT folder STREQUAL recorded_prefix AND NOT folder MATCHES "/$")
+# Then the folders above the prefix that passed check_made_above.
+while(NOT made_above STREQUAL "")
+    pop_line(made_above folder)
+    if(NOT folder STREQUAL "")
         remove_folder("${folder}")
-    else()
-        message(SEND_ERROR "Refused \"${folder}\": not a folder above ${recorded_prefix}")
     endif()
 endwhile()

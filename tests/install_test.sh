@@ -120,7 +120,8 @@ package=$(echo "$work"/degreeswapper-*.rpm)
 name=$(rpm -qp --queryformat '%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm' "$package")
 [ "$(basename "$package")" = "$name" ] || { echo "the RPM package is called $(basename "$package"), not $name"; exit 1; }
 fields=$(rpm -qp --queryformat '%{NAME} %{VERSION} %{LICENSE}' "$package")
-[ "$fields" = "degreeswapper $version MIT" ] || { echo "the RPM package is $fields, not degreeswapper $version MIT"; exit 1; }
+[ "$fields" = "degreeswapper $version MIT AND CC0-1.0" ] ||
+    { echo "the RPM package is $fields, not degreeswapper $version MIT AND CC0-1.0"; exit 1; }
 licence=/usr/share/licenses/degreeswapper/LICENSE
 [ "$(rpm -qp --licensefiles "$package")" = "$licence" ] || { echo "the RPM package does not mark $licence as its licence"; exit 1; }
 entry=$(rpm -qp --changelog "$package" | sed -n 1p)
@@ -175,6 +176,9 @@ uninstall_failing() {
     strace -f -o /dev/null -e 'inject=?unlink,unlinkat,?rmdir:error=EACCES' cmake -P "$1/share/degreeswapper/uninstall.cmake"
 }
 
+# The install's folders above the prefix are told from others by having been
+# made in the same moment as the prefix: a row's folder that stands for one
+# made before the install is made a second before it.
 # Columns: what | prefix | prepare | install | tamper | install's status |
 # uninstall, and from which prefix ("-": uninstall_once from the install's) |
 # uninstall's status | kept | words ("-": none).
@@ -231,7 +235,12 @@ dangling link in the way, refused|@/p|mkdir -p p/share && ln -s nowhere p/share/
 install failing midway|@/p|-|install_failing|-|1|-|0|-|No space left on device
 entries outside the prefix, refused|@/p|echo mine >outside.txt|install_once|printf '%s\n' ../outside.txt "$row/outside.txt" bin/../../outside.txt >>p/share/degreeswapper/install_manifest.txt|0|-|1|-|Refused "../outside.txt"
 folder replaced by a link to a victim|@/p|mkdir victim && echo mine >victim/copyright|install_once|rm -r p/share/doc/degreeswapper && ln -s ../../../victim p/share/doc/degreeswapper|0|-|1|p/share/doc/degreeswapper p/share/doc p/share p|is a symbolic link
-user's file in a folder the install made|@/p|-|install_once|echo mine >p/share/doc/degreeswapper/notes.txt|0|-|0|p/share/doc/degreeswapper/notes.txt p/share/doc/degreeswapper p/share/doc p/share p|-
+user's file in a folder the install made|@/p|-|install_once|echo mine >p/share/doc/degreeswapper/notes.txt|0|-|0|p/share/doc/degreeswapper/notes.txt p/share/doc/degreeswapper p/share/doc p/share p|share/doc/degreeswapper: it is not empty
+user's file in a folder made above the prefix|@/new1/new2/p|-|install_once|echo mine >new1/notes.txt|0|-|0|new1/notes.txt new1|new1: it is not empty
+empty folder that was there before, added as made above|@/before/new/p|mkdir before|install_once|m=before/new/p/share/degreeswapper/install_manifest.txt && { sed 1q $m && printf 'made above\t%s\n' "$row/before" && sed 1d $m; } >forged && mv forged $m|0|-|1|-|does not record which folder the install made there
+empty folder that was there before, added with what stat says of it|@/before/new/p|mkdir before && sleep 1|install_once|m=before/new/p/share/degreeswapper/install_manifest.txt && { sed 1q $m && printf 'made above\t%s\t%s\n' "$(stat -c %d:%i:%.9W before)" "$row/before" && sed 1d $m; } >forged && mv forged $m|0|-|1|-|not made by the install
+folder made above the prefix moved, a link in its place|@/new1/new2/p|-|install_once|mv new1 moved && ln -s moved new1|0|-|1|all|is a symbolic link
+folder made above the prefix swapped for another|@/new1/new2/p|-|install_once|mv new1 old && mkdir new1 && mv old/new2 new1|0|-|1|all|not the folder the install made
 uninstaller copied into a prefix of the same length|@/p|-|install_once|mkdir q && cp -r p/bin p/share q|0|uninstall_once @/q|1|all|nothing was removed
 removals the system refuses|@/p|-|install_once|-|0|uninstall_failing|1|all|Could not remove
 END

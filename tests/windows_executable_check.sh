@@ -8,13 +8,17 @@
 # supported Windows versions and execution level.
 # Works on the build tree's program and on the stripped one in the zip.
 #
-# Usage: tests/windows_executable_check.sh EXE [VERSION]
-# With VERSION, the version resource must name it. Needs mingw-w64's
+# Usage: tests/windows_executable_check.sh EXE [VERSION [NUMBERS]]
+# With VERSION, the version resource's strings must name it; with NUMBERS
+# (MAJOR.MINOR.PATCH, as CMake splits the project's version), its
+# FILEVERSION and PRODUCTVERSION, the numbers Windows compares when it
+# replaces a file, must be MAJOR,MINOR,PATCH,0. Needs mingw-w64's
 # binutils and icoutils (wrestool, icotool). OBJDUMP, NM and WINDRES name
 # mingw-w64's tools if they are not the Debian ones.
 set -eu
 exe=$1
 expected_version=${2:-}
+expected_numbers=${3:-}
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
 nm=${NM:-x86_64-w64-mingw32-nm}
 windres=${WINDRES:-x86_64-w64-mingw32-windres}
@@ -112,6 +116,14 @@ if [ -n "$expected_version" ]; then
     done
 fi
 
+if [ -n "$expected_numbers" ]; then
+    for name in FILEVERSION PRODUCTVERSION; do
+        numbers=$(printf '%s\n' "$resources" | sed -n "s/^ *$name  *\([0-9, ]*\)\$/\1/p" | tr -d ' ')
+        [ "$numbers" = "$(echo "$expected_numbers" | tr . ,),0" ] ||
+            fail "its version resource's $name is '$numbers', not $(echo "$expected_numbers" | tr . ,),0"
+    done
+fi
+
 # The icon Explorer shows: one group holding every size it picks from.
 icon=$(mktemp)
 trap 'rm -f "$icon"' EXIT
@@ -133,6 +145,12 @@ for windows_guid in Vista:e2011457-1546-43c5-a5fe-008deee3d3f0 7:35138b9a-5d96-4
 done
 printf '%s\n' "$manifest" | grep -q '<requestedExecutionLevel level="asInvoker"' ||
     fail "its manifest does not ask to run asInvoker"
+# uiAccess="true" asks for the rights of an accessibility tool: Windows
+# starts such a program only when it is signed and in a protected folder
+# such as Program Files, so an unzipped copy would not start at all.
+if printf '%s\n' "$manifest" | grep -q 'uiAccess="[Tt][Rr][Uu][Ee]"'; then
+    fail "its manifest asks for uiAccess, with which an unsigned program outside Program Files does not start"
+fi
 
 [ "$failures" -eq 0 ] && echo "$exe: hardened, imports only $(echo $dlls), for Windows $needed or later ($needed_by needs it);" \
     "$(version_value ProductName) $(version_value ProductVersion), icon of ${sizes% } px, manifest for Windows Vista to 11, asInvoker"
