@@ -2,14 +2,18 @@
 // The browser engines the page is tested in, started the same way for
 // every browser test: Debian's Chromium and Firefox ESR, both driven by
 // puppeteer-core (Chromium through the DevTools protocol, Firefox through
-// WebDriver BiDi). A test's rows get a puppeteer page and use only what
-// every engine can do, through the helpers below; where an engine cannot
-// do a thing under automation, its `lacks` entry says why, and the row
-// prints that and runs its equivalent check instead.
-// DEGREESWAPPER_CHROMIUM and DEGREESWAPPER_FIREFOX name other browsers.
+// WebDriver BiDi), and WebKitGTK, driven through WebKitWebDriver's classic
+// WebDriver (tests/webkit.js, whose pages answer as puppeteer's do). A
+// test's rows get a puppeteer page and use only what every engine can do,
+// through the helpers below; where an engine cannot do a thing under
+// automation, its `lacks` entry says why, and the row prints that and runs
+// its equivalent check instead.
+// DEGREESWAPPER_CHROMIUM, DEGREESWAPPER_FIREFOX, DEGREESWAPPER_MINIBROWSER,
+// DEGREESWAPPER_WEBKITWEBDRIVER and DEGREESWAPPER_XVFB name other programs.
 'use strict';
 
 const puppeteer = require('puppeteer-core');
+const { launch_webkit } = require('./webkit.js');
 
 /* ===== Engines ===== */
 
@@ -42,6 +46,25 @@ const engines = {
             manifest_parser: 'Firefox does not tell how it parsed the manifest',
         },
     },
+    webkit: {
+        title: 'WebKitGTK',
+        lacks: {
+            devtools: 'WebKitWebDriver speaks classic WebDriver alone',
+            console: 'WebKitWebDriver reports nothing of the console',
+            input_method: 'WebDriver has no input method',
+            insert_text: 'WebDriver inserts no text without keys',
+            layout_keys: 'WebDriver types with the US layout only',
+            clipboard_permission: 'WebDriver grants no clipboard permission',
+            touch: 'MiniBrowser emulates no touch screen',
+            narrow_window: 'MiniBrowser\'s window is never narrower than its toolbar',
+            frame_focus: 'WebKit lets no page framed from another origin take the keyboard before a click',
+            color_scheme: 'WebDriver switches no single page to another colour scheme',
+            installability: 'WebKitGTK installs no web app and has no installability check',
+            manifest_parser: 'WebKitGTK does not tell how it parsed the manifest',
+            offline_mode: 'WebDriver cannot take the browser offline',
+            init_script: 'WebDriver runs no script before the page\'s own',
+        },
+    },
 };
 
 const engine_names = Object.keys(engines);
@@ -56,9 +79,12 @@ function engine_named(name) {
 
 // Starts ENGINE's browser, headless. PROFILE, when given, is a folder kept
 // as the browser's profile (a worker and its store outlive a restart
-// there); COLOR_SCHEME 'dark' starts a browser in the dark scheme, for an
-// engine that cannot switch a page to it.
+// there; WebKit keeps each page's website data until the page closes);
+// COLOR_SCHEME 'dark' starts a browser in the dark scheme, for an engine
+// that cannot switch a page to it.
 async function launch_browser(engine, { profile = undefined, color_scheme = 'light' } = {}) {
+    if (engine.name === 'webkit')
+        return launch_webkit({ color_scheme });
     const browser = await puppeteer.launch({
         browser: engine.product,
         executablePath: engine.executable(),

@@ -7,7 +7,7 @@
 // a second deployment replacing the stored one whole. And from file://,
 // where nothing is registered and nothing is logged as an error.
 // Usage: node offline_test.js ENGINE PAGE_FOLDER CASES_FOLDER SOURCE_FOLDER ARTEFACTS_FOLDER
-// ENGINE is chromium or firefox (tests/browsers.js starts it); each result
+// ENGINE is chromium, firefox or webkit (tests/browsers.js starts it); each result
 // is named after it.
 // SOURCE_FOLDER gives the build's worker template and the script that
 // writes the worker, with which the test makes its second deployment;
@@ -24,8 +24,9 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { engine_named, launch_browser, new_page, note_lack } = require('./browsers.js');
 const { start_static_server } = require('./static_server.js');
+const { add_error_catcher } = require('./webkit.js');
 
-const [engine_name, page_folder, cases_folder, source_folder, artefacts] = process.argv.slice(2);
+const [engine_name, built_page_folder, cases_folder, source_folder, artefacts] = process.argv.slice(2);
 const engine = engine_named(engine_name);
 // Each result names the engine it ran in.
 const test = (name, ...rest) => node_test(`${engine.name}: ${name}`, ...rest);
@@ -40,6 +41,14 @@ const session = {
 };
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-offline-'));
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+// Where the driver reports no error, a copy of the page catches them, its
+// worker written again for it.
+const page_folder = engine.lacks.console === undefined ? built_page_folder : path.join(scratch, 'page');
+if (page_folder !== built_page_folder) {
+    fs.cpSync(built_page_folder, page_folder, { recursive: true });
+    add_error_catcher(page_folder);
+    write_worker(page_folder, stored_deployment(built_page_folder).version);
+}
 fs.mkdirSync(artefacts, { recursive: true });
 
 /* ===== Deployments ===== */
@@ -57,13 +66,27 @@ function second_deployment() {
     edit('index.html', text => text.replace('</head>', '<meta name="deployment" content="2">\n</head>'));
     edit('page.css', text => `${text}:root { --deployment: 2; }\n`);
     edit('wasi_host.js', text => `${text}globalThis.degreeswapper_deployment = 2;\n`);
-    const version = `${stored_deployment(page_folder).version}.next`;
+    write_worker(folder, `${stored_deployment(page_folder).version}.next`);
+    return folder;
+}
+
+// Writes the worker of the page in FOLDER, storing VERSION, by the build's
+// own script.
+function write_worker(folder, version) {
     const files = fs.readdirSync(folder).filter(name => name !== worker_name);
     execFileSync(process.env.DEGREESWAPPER_CMAKE || 'cmake', [
         `-DFOLDER=${folder}`, `-DFILES=${files.join('|')}`, `-DVERSION=${version}`,
         `-DTEMPLATE=${path.join(source_folder, 'web', `${worker_name}.in`)}`,
         '-P', path.join(source_folder, 'packaging', 'web_store.cmake')]);
-    return folder;
+}
+
+// Takes the page's browser off the network or back (OFFLINE), where the
+// engine can; else T is told, and the stopped host alone is offline.
+async function set_offline(t, page, offline) {
+    if (engine.lacks.offline_mode === undefined)
+        await page.setOfflineMode(offline);
+    else if (offline)
+        note_lack(t, engine, 'offline_mode', 'the host stopped is all that is offline');
 }
 
 // The version and the file names that FOLDER's worker stores.
@@ -102,6 +125,13 @@ async function open_browser() {
     const browser = await launch_browser(engine, { profile });
     const { page, errors } = await new_page(engine, browser, { window: { width: 1000, height: 960 } });
     return { browser, page, errors };
+}
+
+// ERRORS, the page's, with those its error catcher holds where the engine
+// reports none itself.
+async function errors_of(page, errors) {
+    await page.collect_errors?.();
+    return errors;
 }
 
 // Waits for the page's run to show its first question, types the session's
@@ -176,7 +206,7 @@ for (const host of hosts) {
             const [store] = await page.evaluate(read_stores);
             assert.ok(store.name.includes(` ${first.version} `), `the store ${store.name} does not name the version`);
             assert.deepEqual(store.files, folder_files);
-            assert.deepEqual(errors, []);
+            assert.deepEqual(await errors_of(page, errors), []);
 
             // The manifest, its icons, its colours, and Chromium's verdict.
             const devtools = engine.lacks.devtools === undefined ? await page.createCDPSession() : null;
@@ -225,7 +255,7 @@ for (const host of hosts) {
 
             // Offline, the host gone: the page opens and converts.
             await server.close();
-            await page.setOfflineMode(true);
+            await set_offline(t, page, true);
             await page.reload();
             await run_session(page);
             await page.screenshot({ path: path.join(artefacts, `${engine.name}_offline_${host.prefix === '/' ? 'root' : 'subpath'}.png`) });
@@ -237,7 +267,7 @@ for (const host of hosts) {
             const second_folder = second_deployment();
             const second = stored_deployment(second_folder);
             server = await start_static_server({ folder: second_folder, prefix: host.prefix, headers: { 'Content-Security-Policy': policy }, port: server.port });
-            await page.setOfflineMode(false);
+            await set_offline(t, page, false);
             await page.reload();
             await page.waitForFunction(text => document.body.innerText.includes(text), { timeout: patience_ms }, update_note);
             assert.deepEqual(await page.evaluate(loaded_marks), ['1', '1', '1']);
@@ -245,18 +275,18 @@ for (const host of hosts) {
             assert.equal(stores.length, 1, `stores left: ${stores.map(each => each.name).join(', ')}`);
             assert.ok(stores[0].name.includes(` ${second.version} `), `the store ${stores[0].name} is not the new one`);
             assert.deepEqual(stores[0].files, second.files);
-            assert.deepEqual(errors, []);
+            assert.deepEqual(await errors_of(page, errors), []);
             for (const online of [true, false]) {
                 if (!online) {
                     await server.close();
-                    await page.setOfflineMode(true);
+                    await set_offline(t, page, true);
                 }
                 await page.reload();
                 await run_session(page);
                 assert.deepEqual(await page.evaluate(loaded_marks), ['2', '2', '2'], online ? 'online' : 'offline');
                 assert.ok(!(await page.evaluate(() => document.body.innerText)).includes(update_note), 'the note came again');
             }
-            assert.deepEqual(errors, []);
+            assert.deepEqual(await errors_of(page, errors), []);
         } finally {
             await server.close();
             await browser.close();
@@ -266,25 +296,32 @@ for (const host of hosts) {
 
 /* ===== From disk ===== */
 
-test('opened from file://: works, registers nothing, logs no error', { timeout: 4 * patience_ms }, async () => {
+test('opened from file://: works, registers nothing, logs no error', { timeout: 4 * patience_ms }, async t => {
     const { browser, page, errors } = await open_browser();
     try {
+        const can_count = engine.lacks.init_script === undefined;
+        if (!can_count)
+            note_lack(t, engine, 'init_script', 'no worker may control the page, and no error may be caught');
         // Counts the page's attempts to register a worker, which from
         // file:// could only fail; Firefox has no workers there at all.
-        await page.evaluateOnNewDocument(() => {
-            globalThis.registrations_tried = 0;
-            if (typeof ServiceWorkerContainer === 'undefined')
-                return;
-            const register = ServiceWorkerContainer.prototype.register;
-            ServiceWorkerContainer.prototype.register = function (...details) {
-                globalThis.registrations_tried += 1;
-                return register.apply(this, details);
-            };
-        });
+        if (can_count) {
+            await page.evaluateOnNewDocument(() => {
+                globalThis.registrations_tried = 0;
+                if (typeof ServiceWorkerContainer === 'undefined')
+                    return;
+                const register = ServiceWorkerContainer.prototype.register;
+                ServiceWorkerContainer.prototype.register = function (...details) {
+                    globalThis.registrations_tried += 1;
+                    return register.apply(this, details);
+                };
+            });
+        }
         await page.goto(pathToFileURL(path.join(page_folder, 'index.html')).href);
         await run_session(page);
-        assert.equal(await page.evaluate(() => globalThis.registrations_tried), 0);
-        assert.deepEqual(errors, []);
+        if (can_count)
+            assert.equal(await page.evaluate(() => globalThis.registrations_tried), 0);
+        assert.equal(await page.evaluate(() => navigator.serviceWorker?.controller ?? null), null);
+        assert.deepEqual(await errors_of(page, errors), []);
     } finally {
         await browser.close();
     }
