@@ -57,7 +57,7 @@ const engines = {
             clipboard_permission: 'WebDriver grants no clipboard permission',
             touch: 'MiniBrowser emulates no touch screen',
             narrow_window: 'MiniBrowser\'s window is never narrower than its toolbar',
-            frame_focus: 'WebKit lets no page framed from another origin take the keyboard before a click',
+            frame_focus: 'WebKit gives the framed page no keyboard before a click',
             color_scheme: 'WebDriver switches no single page to another colour scheme',
             installability: 'WebKitGTK installs no web app and has no installability check',
             manifest_parser: 'WebKitGTK does not tell how it parsed the manifest',
