@@ -13,7 +13,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { chromium } = require('playwright-core');
+const { engine_named, launch_browser } = require('../tests/browsers.js');
 
 const [page_folder, runs_text] = process.argv.slice(2);
 const runs = Number(runs_text || 11);
@@ -39,28 +39,23 @@ function median(values) {
 
 (async () => {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-chromium-'));
-    const context = await chromium.launchPersistentContext(profile, {
-        executablePath: process.env.DEGREESWAPPER_CHROMIUM || '/usr/bin/chromium',
-        headless: true,
-        args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
-    await context.addInitScript(watch_for_prompt);
+    const browser = await launch_browser(engine_named('chromium'), { profile });
     const blank_page = path.join(profile, 'blank.html');
     fs.writeFileSync(blank_page, '<!DOCTYPE html><html><body><script>globalThis.first_prompt_ms = performance.now();</script></body></html>');
     const times = { page: [], blank: [] };
     try {
         for (let run = 0; run < runs; run++) {
             for (const [kind, url] of [['page', page_url], ['blank', pathToFileURL(blank_page).href]]) {
-                const page = await context.newPage();
+                const page = await browser.newPage();
+                await page.evaluateOnNewDocument(watch_for_prompt);
                 await page.goto(url);
-                await page.waitForFunction(() => globalThis.first_prompt_ms !== undefined, null, { timeout: 30000 });
+                await page.waitForFunction(() => globalThis.first_prompt_ms !== undefined, { timeout: 30000 });
                 times[kind].push(await page.evaluate(() => globalThis.first_prompt_ms));
                 await page.close();
             }
         }
     } finally {
-        await context.close();
+        await browser.close();
         fs.rmSync(profile, { recursive: true, force: true });
     }
     const later = times.page.slice(1);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The page in headless Chromium, opened from file:// as a person opens it,
-// in three windows (a desktop's, a phone's with touch, 320 pixels wide):
+// The page in one browser engine, headless, opened from file:// as a
+// person opens it, in three windows (a desktop's, a phone's with touch,
+// 320 pixels wide):
 // the README's session typed key by key, the buttons that end the input
 // and stop the program, and axe-core's accessibility rules. Then, once
 // each: answers from input methods, copying, the keyboard's way through
@@ -8,23 +9,35 @@
 // mid-line, a long pasted line, what happens after the end, a module that
 // cannot start and a host that refuses WebAssembly, and every transcript
 // case fed to the program past the page, byte for byte.
-// Usage: node browser_test.js PAGE_FOLDER CASES_FOLDER README ARTEFACTS_FOLDER
-// ARTEFACTS_FOLDER receives the finished sample session's screenshot in
-// each window (browser_desktop.png, browser_phone.png, browser_320.png).
-// DEGREESWAPPER_CHROMIUM names the browser (default /usr/bin/chromium).
+// Usage: node browser_test.js ENGINE PAGE_FOLDER CASES_FOLDER README ARTEFACTS_FOLDER
+// ENGINE is chromium, firefox or webkit (tests/browsers.js starts it); each result
+// is named after it. ARTEFACTS_FOLDER receives the finished sample
+// session's screenshot in each window (ENGINE_desktop.png, ENGINE_phone.png,
+// ENGINE_320.png).
 'use strict';
 
-const { test, before, after, afterEach } = require('node:test');
+const { test: node_test, before, after, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { pathToFileURL } = require('node:url');
-const { chromium, devices } = require('playwright-core');
+const { engine_named, launch_browser, browser_version, new_page, note_lack, press } = require('./browsers.js');
 const { start_static_server } = require('./static_server.js');
+const { add_error_catcher } = require('./webkit.js');
 
-const [page_folder, cases_folder, readme, artefacts] = process.argv.slice(2);
+const [engine_name, built_page_folder, cases_folder, readme, artefacts] = process.argv.slice(2);
+const engine = engine_named(engine_name);
+// Each result names the engine it ran in.
+const test = (name, ...rest) => node_test(`${engine.name}: ${name}`, ...rest);
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-browser-'));
+// Where the driver reports no error, a copy of the page catches them.
+const page_folder = engine.lacks.console === undefined ? built_page_folder : path.join(profile, 'page');
+if (page_folder !== built_page_folder) {
+    fs.cpSync(built_page_folder, page_folder, { recursive: true });
+    add_error_catcher(page_folder);
+}
 const page_url = pathToFileURL(path.join(page_folder, 'index.html')).href;
 // Long enough for a loaded machine; a page that works answers in milliseconds.
 const patience_ms = 15000;
@@ -69,21 +82,20 @@ function read_case(name) {
 /* ===== Browser ===== */
 
 let browser;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-browser-'));
+// The engine's browser in the dark scheme, for an engine that cannot
+// switch a page to it; started by the first page that needs it.
+let dark_browser = null;
 
 before(async () => {
-    // The network flags keep Chromium from reaching for services that a
-    // closed network refuses, one connection after another.
-    browser = await chromium.launch({
-        executablePath: process.env.DEGREESWAPPER_CHROMIUM || '/usr/bin/chromium',
-        headless: true,
-        args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
+    browser = await launch_browser(engine);
+    console.log(`# ${engine.name}: ${await browser_version(engine, browser)}`);
+    if (engine.lacks.console !== undefined)
+        console.log(`# ${engine.name}: ${engine.lacks.console}: the page's copy catches its errors from its first script on`);
 });
 
 after(async () => {
     await browser?.close();
+    await dark_browser?.close();
     fs.rmSync(profile, { recursive: true, force: true });
 });
 
@@ -99,57 +111,70 @@ afterEach(async () => {
 });
 
 const windows = [
-    { name: 'desktop', options: { viewport: { width: 1000, height: 900 } } },
-    { name: 'phone', options: devices['Pixel 7'] },
-    { name: '320', options: { viewport: { width: 320, height: 640 } } },
+    { name: 'desktop', width: 1280, height: 900 },
+    { name: 'phone', width: 412, height: 839, mobile: true },
+    { name: '320', width: 320, height: 640 },
 ];
 
-// Opens URL (the page from file:// by default) in a new window with
-// OPTIONS (playwright's). A console error matching EXPECTED_ERROR, the
-// browser's own report of what the test provokes, is not the page's.
-async function open_page({ options = windows[0].options, url = page_url, color_scheme = 'light', expected_error = null } = {}) {
-    const context = await browser.newContext({ ...options, colorScheme: color_scheme });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', error => errors.push(error.message));
-    page.on('console', message => {
-        if (message.type() === 'error' && !(expected_error && expected_error.test(message.text())))
-            errors.push(message.text());
-    });
+// Opens URL (the page from file:// by default) in a new incognito context,
+// in WINDOW and COLOR_SCHEME; T, the running test, is told what the engine
+// cannot do of them. A console error matching EXPECTED_ERROR, the browser's
+// own report of what the test provokes, is not the page's.
+async function open_page({ t = null, window = windows[0], url = page_url, color_scheme = 'light', expected_error = null } = {}) {
+    let owner = browser;
+    if (color_scheme === 'dark' && engine.lacks.color_scheme !== undefined) {
+        note_lack(t, engine, 'color_scheme', 'the page opens in a browser started in the dark scheme');
+        owner = dark_browser ??= await launch_browser(engine, { color_scheme });
+    }
+    if (window.mobile && engine.lacks.touch !== undefined)
+        note_lack(t, engine, 'touch', 'the phone\'s window is a phone\'s size without touch');
+    const context = await owner.createBrowserContext();
+    const { page, errors } = await new_page(engine, context, { window, color_scheme, expected_error });
     opened.push({ context, errors });
+    if (page.framed)
+        note_lack(t, engine, 'narrow_window', `the page is a frame ${window.width} pixels wide in it`);
     await page.goto(url);
     return page;
 }
 
+async function text_of(page, selector) {
+    return page.$eval(selector, element => element.textContent);
+}
+
+async function value_of(page, selector) {
+    return page.$eval(selector, element => element.value);
+}
+
 async function transcript(page) {
-    return page.textContent('#transcript');
+    return text_of(page, '#transcript');
 }
 
 // Waits until the transcript holds EXPECTED, and fails with what it holds
 // instead after patience_ms.
 async function wait_for_transcript(page, expected) {
     await page.waitForFunction(text => document.getElementById('transcript').textContent === text,
-        expected, { timeout: patience_ms, polling: 20 }).catch(() => {});
+        { timeout: patience_ms, polling: 20 }, expected).catch(() => {});
     assert.equal(await transcript(page), expected);
 }
 
 async function wait_for_status(page, expected) {
     await page.waitForFunction(text => document.getElementById('status').textContent.startsWith(text),
-        expected, { timeout: patience_ms, polling: 20 }).catch(() => {});
-    assert.equal((await page.textContent('#status')).slice(0, expected.length), expected);
+        { timeout: patience_ms, polling: 20 }, expected).catch(() => {});
+    assert.equal((await text_of(page, '#status')).slice(0, expected.length), expected);
 }
 
 async function run_output(page) {
     return Buffer.from(await page.evaluate(() => Array.from(globalThis.degreeswapper_page.run_output())));
 }
 
-// Pastes TEXT into the answer field, as a browser does.
+// Pastes TEXT into the answer field, as a browser does. Firefox leaves a
+// made-up event's clipboardData out and takes its own dataType and data.
 async function paste(page, text) {
     await page.evaluate(pasted => {
         const clipboard = new DataTransfer();
         clipboard.setData('text/plain', pasted);
-        document.getElementById('answer').dispatchEvent(
-            new ClipboardEvent('paste', { clipboardData: clipboard, bubbles: true, cancelable: true }));
+        document.getElementById('answer').dispatchEvent(new ClipboardEvent('paste',
+            { clipboardData: clipboard, dataType: 'text/plain', data: pasted, bubbles: true, cancelable: true }));
     }, text);
 }
 
@@ -187,11 +212,14 @@ const statuses = {
 /* ===== In each window ===== */
 
 for (const window of windows) {
-    const width = () => window.options.viewport.width;
+    const width = () => window.width;
 
-    test(`${window.name}: the README's session, whole inside the window`, async () => {
-        const page = await open_page({ options: window.options });
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+    test(`${window.name}: the README's session, whole inside the window`, async t => {
+        const page = await open_page({ t, window });
+        if (page.framed)
+            note_lack(t, engine, 'frame_focus', 'the field\'s keyboard at the start is checked in the desktop window; keys typed reach it through the page');
+        else
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
         await type_readme_session(page);
         const sizes = await page.evaluate(line => {
             const session = document.getElementById('session');
@@ -220,25 +248,25 @@ for (const window of windows) {
         assert.ok(sizes.result_left >= 0 && sizes.result_right <= width(),
             `the result line runs from ${sizes.result_left} to ${sizes.result_right} pixels`);
         fs.mkdirSync(artefacts, { recursive: true });
-        await page.screenshot({ path: path.join(artefacts, `browser_${window.name}.png`), fullPage: true });
+        await page.screenshot({ path: path.join(artefacts, `${engine.name}_${window.name}.png`), fullPage: true });
     });
 
-    test(`${window.name}: the buttons end the input and stop the program`, async () => {
+    test(`${window.name}: the buttons end the input and stop the program`, async t => {
         const { parts } = readme_session();
-        const page = await open_page({ options: window.options });
+        const page = await open_page({ t, window });
         for (const [button, status] of [['#end-input', statuses.input_ended], ['#stop', statuses.stopped]]) {
             await wait_for_transcript(page, parts[0]);
             await page.keyboard.type('a\n');
             await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
-            await (window.options.hasTouch ? page.tap(button) : page.click(button));
+            await (window.mobile ? page.tap(button) : page.click(button));
             await wait_for_status(page, status);
             assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
             await page.click('#start-again');
         }
     });
 
-    test(`${window.name}: no accessibility fault after a conversion`, async () => {
-        const page = await open_page({ options: window.options });
+    test(`${window.name}: no accessibility fault after a conversion`, async t => {
+        const page = await open_page({ t, window });
         await type_readme_session(page);
         const rules = { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] } };
         assert.deepEqual(await axe_violations(page, rules), []);
@@ -247,29 +275,58 @@ for (const window of windows) {
 
 /* ===== Once ===== */
 
-test('answers from insertText and from an input method, corrected while composed', async () => {
+// What an input method does in the field, made of synthetic events where
+// the engine gives the test none: each of COMPOSED's texts in turn, an
+// Enter that picks a candidate (it belongs to the input method), then the
+// last text committed.
+function compose_in_field(composed) {
+    const field = document.getElementById('answer');
+    field.dispatchEvent(new CompositionEvent('compositionstart', { bubbles: true, data: '' }));
+    for (const text of composed) {
+        field.dispatchEvent(new CompositionEvent('compositionupdate', { bubbles: true, data: text }));
+        field.value = text;
+        field.dispatchEvent(new InputEvent('input', { bubbles: true, data: text, inputType: 'insertCompositionText', isComposing: true }));
+        field.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, key: 'Enter', code: 'Enter', isComposing: true }));
+    }
+    field.dispatchEvent(new CompositionEvent('compositionend', { bubbles: true, data: composed.at(-1) }));
+    field.dispatchEvent(new InputEvent('input', { bubbles: true, data: composed.at(-1), inputType: 'insertText' }));
+}
+
+test('answers from insertText and from an input method, corrected while composed', async t => {
     const { parts } = readme_session();
     const page = await open_page();
-    const protocol = await page.context().newCDPSession(page);
     await wait_for_transcript(page, parts[0]);
-    await page.keyboard.insertText('a');
+    if (engine.lacks.insert_text !== undefined)
+        note_lack(t, engine, 'insert_text', 'the answers are typed');
+    await page.keyboard.sendCharacter('a');
     await page.keyboard.press('Enter');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
-    for (const composed of ['9', '99', '9', '98', '98.', '98.6'])
-        await protocol.send('Input.imeSetComposition', { text: composed, selectionStart: composed.length, selectionEnd: composed.length });
-    await protocol.send('Input.insertText', { text: '98.6' });
+    const composed = ['9', '99', '9', '98', '98.', '98.6'];
+    if (engine.lacks.input_method === undefined) {
+        const protocol = await page.createCDPSession();
+        for (const text of composed)
+            await protocol.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+        await protocol.send('Input.insertText', { text: '98.6' });
+    } else {
+        note_lack(t, engine, 'input_method', 'the composition is made of synthetic events');
+        await page.evaluate(compose_in_field, composed);
+    }
     await page.keyboard.press('Enter');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
-    await page.keyboard.insertText('n');
+    await page.keyboard.sendCharacter('n');
     await page.keyboard.press('Enter');
     await wait_for_status(page, statuses.ended);
     assert.equal((await run_output(page)).toString('utf8'), parts.join(''));
 });
 
-test('Ctrl+C copies a selected result and the program runs on, Ctrl+V pastes it into the field; with nothing selected Ctrl+C stops the program', async () => {
+test('Ctrl+C copies a selected result and the program runs on, Ctrl+V pastes it into the field; with nothing selected Ctrl+C stops the program', async t => {
     const { parts } = readme_session();
     const page = await open_page();
-    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    const can_read_clipboard = engine.lacks.clipboard_permission === undefined;
+    if (can_read_clipboard)
+        await page.browserContext().overridePermissions('file://', ['clipboard-read', 'clipboard-write']);
+    else
+        note_lack(t, engine, 'clipboard_permission', 'the copy is read back by Ctrl+V alone');
     await page.keyboard.type('a\n98.6\n');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
     // From just left of the line's first character to past its last.
@@ -286,15 +343,16 @@ test('Ctrl+C copies a selected result and the program runs on, Ctrl+V pastes it 
     await page.mouse.down();
     await page.mouse.move(rows.right + 2, rows.middle, { steps: 5 });
     await page.mouse.up();
-    await page.keyboard.press('Control+C');
-    assert.equal((await page.evaluate(() => navigator.clipboard.readText())).trim(), result_line);
-    assert.equal(await page.textContent('#status'), '');
-    await page.keyboard.press('Control+V');
-    assert.equal((await page.inputValue('#answer')).trim(), result_line);
-    await page.fill('#answer', '');
+    await press(page, 'Control+C');
+    if (can_read_clipboard)
+        assert.equal((await page.evaluate(() => navigator.clipboard.readText())).trim(), result_line);
+    assert.equal(await text_of(page, '#status'), '');
+    await press(page, 'Control+V');
+    assert.equal((await value_of(page, '#answer')).trim(), result_line);
+    await page.locator('#answer').fill('');
     await page.keyboard.type('y\n');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}y\n${parts[0]}`);
-    await page.keyboard.press('Control+C');
+    await press(page, 'Control+C');
     await wait_for_status(page, statuses.stopped);
 });
 
@@ -316,9 +374,10 @@ test('the transcript is a polite log, and the field is named after the question'
     const { parts } = readme_session();
     const page = await open_page();
     await wait_for_transcript(page, parts[0]);
-    assert.equal(await page.getByRole('log').getAttribute('aria-live'), 'polite');
+    assert.deepEqual(await page.$$eval('[role="log"]', logs => logs.map(log => log.getAttribute('aria-live'))), ['polite']);
     const question = 'If you would like to convert from Fahrenheit to Celsius please press a, or if you would like to convert from Celsius to Fahrenheit please press b';
-    assert.equal(await page.getByRole('textbox', { name: question, exact: true }).count(), 1);
+    // The name as the browser's accessibility tree gives it.
+    assert.equal((await page.$$(`aria/${question}[role="textbox"]`)).length, 1);
 });
 
 test('served with the security policy a host may send, the page runs a whole session', async () => {
@@ -331,8 +390,12 @@ test('served with the security policy a host may send, the page runs a whole ses
     }
 });
 
-test('in the dark scheme the text is readable', async () => {
-    const page = await open_page({ color_scheme: 'dark' });
+// WebKitGTK computes its light grey ButtonFace for a button the page
+// leaves unstyled, under the dark scheme's white text, though GTK paints
+// the button dark: axe-core measures the computed colours.
+const dark_known_fault = { webkit: 'WebKitGTK computes a light ButtonFace behind white text for the unstyled Start again button' };
+test('in the dark scheme the text is readable', { todo: dark_known_fault[engine.name] }, async t => {
+    const page = await open_page({ t, color_scheme: 'dark' });
     await type_readme_session(page);
     assert.ok(await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches));
     assert.deepEqual(await axe_violations(page, { runOnly: { type: 'rule', values: ['color-contrast'] } }), []);
@@ -344,29 +407,35 @@ test('Up recalls the last answer, also in a run started again after Up and a sto
     await page.keyboard.type('a\n');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
     await page.keyboard.press('ArrowUp');
-    assert.equal(await page.inputValue('#answer'), 'a');
-    await page.fill('#answer', '98.6');
+    assert.equal(await value_of(page, '#answer'), 'a');
+    await page.locator('#answer').fill('98.6');
     await page.keyboard.press('Enter');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
     await page.keyboard.press('ArrowUp');
-    await page.keyboard.press('Control+C');
+    await press(page, 'Control+C');
     await wait_for_status(page, statuses.stopped);
     await page.keyboard.press('Enter');
     await wait_for_transcript(page, parts[0]);
     await page.keyboard.press('ArrowUp');
-    assert.equal(await page.inputValue('#answer'), '98.6');
+    assert.equal(await value_of(page, '#answer'), '98.6');
 });
 
 // On a Russian layout the keys of C and D give Cyrillic letters, with Ctrl too.
 for (const [key, code, virtual_key, status] of [['с', 'KeyC', 67, statuses.stopped], ['в', 'KeyD', 68, statuses.input_ended]]) {
-    test(`Ctrl+${code.slice(3)} on a layout without Latin letters (the key gives ${key})`, async () => {
+    test(`Ctrl+${code.slice(3)} on a layout without Latin letters (the key gives ${key})`, async t => {
         const { parts } = readme_session();
         const page = await open_page();
-        const protocol = await page.context().newCDPSession(page);
         await page.keyboard.type('a\n');
         await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
-        for (const type of ['rawKeyDown', 'keyUp'])
-            await protocol.send('Input.dispatchKeyEvent', { type, modifiers: 2, key, code, windowsVirtualKeyCode: virtual_key });
+        if (engine.lacks.layout_keys === undefined) {
+            const protocol = await page.createCDPSession();
+            for (const type of ['rawKeyDown', 'keyUp'])
+                await protocol.send('Input.dispatchKeyEvent', { type, modifiers: 2, key, code, windowsVirtualKeyCode: virtual_key });
+        } else {
+            note_lack(t, engine, 'layout_keys', 'the Cyrillic key is a synthetic event');
+            await page.evaluate((pressed, place) => document.activeElement.dispatchEvent(new KeyboardEvent('keydown',
+                { key: pressed, code: place, ctrlKey: true, bubbles: true, cancelable: true })), key, code);
+        }
         await wait_for_status(page, status);
     });
 }
@@ -375,10 +444,10 @@ test('Ctrl-D after text sends it without a line feed: 98, Ctrl-D, .6, Enter conv
     const { parts } = readme_session();
     const page = await open_page();
     await page.keyboard.type('a\n98');
-    await page.keyboard.press('Control+D');
+    await press(page, 'Control+D');
     await page.keyboard.type('.6\n');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
-    assert.equal(await page.textContent('#status'), '');
+    assert.equal(await text_of(page, '#status'), '');
 });
 
 test('a pasted line longer than the program reads at once is taken whole', async () => {
@@ -386,7 +455,7 @@ test('a pasted line longer than the program reads at once is taken whole', async
     const page = await open_page();
     await wait_for_transcript(page, parts[0]);
     await paste(page, `${' '.repeat(65536)}a\n`);
-    await page.waitForFunction(() => document.getElementById('transcript').textContent.endsWith('Celsius\n\n'), null, { timeout: patience_ms }).catch(() => {});
+    await page.waitForFunction(() => document.getElementById('transcript').textContent.endsWith('Celsius\n\n'), { timeout: patience_ms }).catch(() => {});
     assert.equal((await run_output(page)).toString('utf8'), parts[0] + parts[1]);
 });
 
@@ -402,20 +471,20 @@ test('after the end only Enter or a paste starts again: Ctrl-D in an empty field
     const { parts } = readme_session();
     const page = await open_page();
     await wait_for_transcript(page, parts[0]);
-    await page.keyboard.press('Control+D');
+    await press(page, 'Control+D');
     await wait_for_status(page, statuses.input_ended);
     assert.ok((await run_output(page)).equals(read_case('end_of_input_at_menu').output));
-    const ended = await page.textContent('#status');
+    const ended = await text_of(page, '#status');
     await page.keyboard.type('x');
-    await page.keyboard.press('Control+D');
-    await page.keyboard.press('Control+C');
-    assert.equal(await page.inputValue('#answer'), '');
-    assert.equal(await page.textContent('#status'), ended);
+    await press(page, 'Control+D');
+    await press(page, 'Control+C');
+    assert.equal(await value_of(page, '#answer'), '');
+    assert.equal(await text_of(page, '#status'), ended);
     assert.equal(await transcript(page), parts[0]);
     await page.keyboard.press('Enter');
     await wait_for_transcript(page, parts[0]);
-    assert.equal(await page.textContent('#status'), '');
-    await page.keyboard.press('Control+D');
+    assert.equal(await text_of(page, '#status'), '');
+    await press(page, 'Control+D');
     await wait_for_status(page, statuses.input_ended);
     await paste(page, 'a\n');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
@@ -441,6 +510,7 @@ const cannot_run = [
     {
         name: 'a module cut short, as by a download that broke off',
         message: damaged,
+        known_fault: { firefox: 'Firefox logs the broken stream\'s TypeError as uncaught, beside the page\'s message' },
         open: async () => {
             const whole = fs.readFileSync(path.join(page_folder, 'degreeswapper_module.js'), 'latin1').match(/= '([^']*)'/)[1];
             return page_with_module('module_cut_short', whole.slice(0, whole.length / 2 & ~3));
@@ -450,18 +520,19 @@ const cannot_run = [
         name: 'a host whose policy refuses WebAssembly',
         message: 'Degreeswapper cannot start here: this browser is too old or has WebAssembly turned off, or the site this page comes from does not allow WebAssembly.',
         expected_error: /Content Security Policy|wasm-unsafe-eval/,
+        known_fault: { webkit: 'the page takes WebKit\'s refusal for a damaged copy' },
         open: () => start_static_server({ folder: page_folder, headers: { 'Content-Security-Policy': "default-src 'self'" } }),
     },
 ];
 for (const row of cannot_run) {
-    test(`${row.name}: a clear message, and no ending`, async () => {
+    test(`${row.name}: a clear message, and no ending`, { todo: row.known_fault?.[engine.name] }, async () => {
         const host = await row.open();
         try {
             const page = await open_page({ url: host.url, expected_error: row.expected_error });
             await wait_for_status(page, row.message);
-            assert.doesNotMatch(await page.textContent('#status'), /ended|status \d|Error/);
-            assert.ok(await page.isHidden('#start-again'));
-            assert.ok(await page.isHidden('#answer'));
+            assert.doesNotMatch(await text_of(page, '#status'), /ended|status \d|Error/);
+            for (const hidden of ['#start-again', '#answer'])
+                assert.ok(await (await page.$(hidden)).isHidden(), `${hidden} is shown`);
         } finally {
             await host.close();
         }

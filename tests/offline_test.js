@@ -1,30 +1,35 @@
 // SPDX-License-Identifier: MIT
-// The page as an installed web app, in headless Chromium with a persistent
-// profile (Chromium finds no app installable in an incognito one), served
-// by a static host under the security policy the page is made for, at the
-// host's root and under a subpath: the manifest and its icons, Chromium's
-// installability check, a reload offline with the host gone, and a second
-// deployment replacing the stored one whole. And from file://, where
-// nothing is registered and nothing is logged as an error.
-// Usage: node offline_test.js PAGE_FOLDER CASES_FOLDER SOURCE_FOLDER ARTEFACTS_FOLDER
+// The page as an installed web app, in one headless browser engine with a
+// persistent profile (Chromium finds no app installable in an incognito
+// one), served by a static host under the security policy the page is made
+// for, at the host's root and under a subpath: the manifest and its icons,
+// Chromium's installability check, a reload offline with the host gone, and
+// a second deployment replacing the stored one whole. And from file://,
+// where nothing is registered and nothing is logged as an error.
+// Usage: node offline_test.js ENGINE PAGE_FOLDER CASES_FOLDER SOURCE_FOLDER ARTEFACTS_FOLDER
+// ENGINE is chromium, firefox or webkit (tests/browsers.js starts it); each result
+// is named after it.
 // SOURCE_FOLDER gives the build's worker template and the script that
 // writes the worker, with which the test makes its second deployment;
 // DEGREESWAPPER_CMAKE names cmake (default: the one on PATH).
 // ARTEFACTS_FOLDER receives a screenshot of each offline reload.
-// DEGREESWAPPER_CHROMIUM names the browser (default /usr/bin/chromium).
 'use strict';
 
-const { test, after } = require('node:test');
+const { test: node_test, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { chromium } = require('playwright-core');
+const { engine_named, launch_browser, new_page, note_lack } = require('./browsers.js');
 const { start_static_server } = require('./static_server.js');
+const { add_error_catcher } = require('./webkit.js');
 
-const [page_folder, cases_folder, source_folder, artefacts] = process.argv.slice(2);
+const [engine_name, built_page_folder, cases_folder, source_folder, artefacts] = process.argv.slice(2);
+const engine = engine_named(engine_name);
+// Each result names the engine it ran in.
+const test = (name, ...rest) => node_test(`${engine.name}: ${name}`, ...rest);
 const policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
 const update_note = 'A new version is ready on the next opening.';
 const worker_name = 'service_worker.js';
@@ -36,6 +41,14 @@ const session = {
 };
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-offline-'));
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+// Where the driver reports no error, a copy of the page catches them, its
+// worker written again for it.
+const page_folder = engine.lacks.console === undefined ? built_page_folder : path.join(scratch, 'page');
+if (page_folder !== built_page_folder) {
+    fs.cpSync(built_page_folder, page_folder, { recursive: true });
+    add_error_catcher(page_folder);
+    write_worker(page_folder, stored_deployment(built_page_folder).version);
+}
 fs.mkdirSync(artefacts, { recursive: true });
 
 /* ===== Deployments ===== */
@@ -53,13 +66,27 @@ function second_deployment() {
     edit('index.html', text => text.replace('</head>', '<meta name="deployment" content="2">\n</head>'));
     edit('page.css', text => `${text}:root { --deployment: 2; }\n`);
     edit('wasi_host.js', text => `${text}globalThis.degreeswapper_deployment = 2;\n`);
-    const version = `${stored_deployment(page_folder).version}.next`;
+    write_worker(folder, `${stored_deployment(page_folder).version}.next`);
+    return folder;
+}
+
+// Writes the worker of the page in FOLDER, storing VERSION, by the build's
+// own script.
+function write_worker(folder, version) {
     const files = fs.readdirSync(folder).filter(name => name !== worker_name);
     execFileSync(process.env.DEGREESWAPPER_CMAKE || 'cmake', [
         `-DFOLDER=${folder}`, `-DFILES=${files.join('|')}`, `-DVERSION=${version}`,
         `-DTEMPLATE=${path.join(source_folder, 'web', `${worker_name}.in`)}`,
         '-P', path.join(source_folder, 'packaging', 'web_store.cmake')]);
-    return folder;
+}
+
+// Takes the page's browser off the network or back (OFFLINE), where the
+// engine can; else T is told, and the stopped host alone is offline.
+async function set_offline(t, page, offline) {
+    if (engine.lacks.offline_mode === undefined)
+        await page.setOfflineMode(offline);
+    else if (offline)
+        note_lack(t, engine, 'offline_mode', 'the host stopped is all that is offline');
 }
 
 // The version and the file names that FOLDER's worker stores.
@@ -93,25 +120,18 @@ function png_size(bytes) {
 
 // A browser with a new persistent profile of its own, its page, and the
 // errors the page logs or throws.
-async function launch_browser() {
+async function open_browser() {
     const profile = fs.mkdtempSync(path.join(scratch, 'profile-'));
-    // The network flags keep Chromium from reaching for services that a
-    // closed network refuses, one connection after another.
-    const context = await chromium.launchPersistentContext(profile, {
-        executablePath: process.env.DEGREESWAPPER_CHROMIUM || '/usr/bin/chromium',
-        headless: true,
-        viewport: { width: 1000, height: 960 },
-        args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
-    const page = context.pages()[0] || await context.newPage();
-    const errors = [];
-    page.on('console', message => {
-        if (message.type() === 'error')
-            errors.push(`${message.text()} (${message.location().url})`);
-    });
-    page.on('pageerror', error => errors.push(error.message));
-    return { context, page, errors };
+    const browser = await launch_browser(engine, { profile });
+    const { page, errors } = await new_page(engine, browser, { window: { width: 1000, height: 960 } });
+    return { browser, page, errors };
+}
+
+// ERRORS, the page's, with those its error catcher holds where the engine
+// reports none itself.
+async function errors_of(page, errors) {
+    await page.collect_errors?.();
+    return errors;
 }
 
 // Waits for the page's run to show its first question, types the session's
@@ -128,7 +148,7 @@ async function wait_for_output(page, expected) {
     await page.waitForFunction(bytes => {
         const output = globalThis.degreeswapper_page?.run_output();
         return output !== undefined && output.length === bytes.length && output.every((byte, at) => byte === bytes[at]);
-    }, Array.from(expected), { timeout: patience_ms }).catch(() => {});
+    }, { timeout: patience_ms }, Array.from(expected)).catch(() => {});
     const output = Buffer.from(await page.evaluate(() => Array.from(globalThis.degreeswapper_page.run_output())));
     assert.equal(output.toString('utf8'), expected.toString('utf8'));
 }
@@ -170,15 +190,15 @@ const hosts = [
 ];
 
 for (const host of hosts) {
-    test(`installed ${host.name}, used offline, updated whole`, { timeout: 8 * patience_ms }, async () => {
-        const { context, page, errors } = await launch_browser();
+    test(`installed ${host.name}, used offline, updated whole`, { timeout: 8 * patience_ms }, async t => {
+        const { browser, page, errors } = await open_browser();
         let server = await start_static_server({ folder: page_folder, prefix: host.prefix, headers: { 'Content-Security-Policy': policy } });
         try {
             // The first visit: a whole session, and the worker in control
             // with its store, which holds the whole folder and nothing else.
             await page.goto(server.url);
             await run_session(page);
-            await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: patience_ms });
+            await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: patience_ms });
             assert.equal(await page.evaluate(() => navigator.serviceWorker.controller.scriptURL), `${server.url}${worker_name}`);
             const first = stored_deployment(page_folder);
             const folder_files = fs.readdirSync(page_folder).filter(name => name !== worker_name).sort();
@@ -186,13 +206,20 @@ for (const host of hosts) {
             const [store] = await page.evaluate(read_stores);
             assert.ok(store.name.includes(` ${first.version} `), `the store ${store.name} does not name the version`);
             assert.deepEqual(store.files, folder_files);
-            assert.deepEqual(errors, []);
+            assert.deepEqual(await errors_of(page, errors), []);
 
             // The manifest, its icons, its colours, and Chromium's verdict.
-            const devtools = await context.newCDPSession(page);
-            const { url: manifest_url, errors: manifest_errors } = await devtools.send('Page.getAppManifest');
+            const devtools = engine.lacks.devtools === undefined ? await page.createCDPSession() : null;
+            let manifest_url;
+            if (devtools !== null) {
+                const parsed = await devtools.send('Page.getAppManifest');
+                manifest_url = parsed.url;
+                assert.deepEqual(parsed.errors, []);
+            } else {
+                note_lack(t, engine, 'manifest_parser', 'the manifest is read as it is served');
+                manifest_url = await page.evaluate(() => document.querySelector('link[rel="manifest"]')?.href);
+            }
             assert.equal(manifest_url, `${server.url}manifest.webmanifest`);
-            assert.deepEqual(manifest_errors, []);
             const manifest = await (await fetch(manifest_url)).json();
             assert.equal(manifest.display, 'standalone');
             for (const member of ['start_url', 'scope'])
@@ -204,8 +231,12 @@ for (const host of hosts) {
                 assert.equal(response.status, 200, icon.src);
                 assert.equal(png_size(Buffer.from(await response.arrayBuffer())), icon.sizes, icon.src);
             }
-            for (const scheme of ['light', 'dark']) {
-                await page.emulateMedia({ colorScheme: scheme });
+            const schemes = engine.lacks.color_scheme === undefined ? ['light', 'dark'] : ['light'];
+            if (schemes.length === 1)
+                note_lack(t, engine, 'color_scheme', 'only the light theme colour is checked');
+            for (const scheme of schemes) {
+                if (schemes.length > 1)
+                    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
                 const theme = await page.evaluate(() => Array.from(document.querySelectorAll('meta[name="theme-color"]'))
                     .find(meta => matchMedia(meta.media || 'all').matches)?.content);
                 const background = await page.evaluate(page_background);
@@ -213,16 +244,21 @@ for (const host of hosts) {
                 if (scheme === 'light')
                     assert.deepEqual([manifest.theme_color, manifest.background_color], [background, background]);
             }
-            await page.emulateMedia({ colorScheme: null });
-            const { installabilityErrors: installability_errors } = await devtools.send('Page.getInstallabilityErrors');
-            assert.deepEqual(installability_errors, []);
+            if (schemes.length > 1)
+                await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+            if (devtools !== null) {
+                const { installabilityErrors: installability_errors } = await devtools.send('Page.getInstallabilityErrors');
+                assert.deepEqual(installability_errors, []);
+            } else {
+                note_lack(t, engine, 'installability', 'the manifest\'s own checks stand for it');
+            }
 
             // Offline, the host gone: the page opens and converts.
             await server.close();
-            await context.setOffline(true);
+            await set_offline(t, page, true);
             await page.reload();
             await run_session(page);
-            await page.screenshot({ path: path.join(artefacts, `offline_${host.prefix === '/' ? 'root' : 'subpath'}.png`) });
+            await page.screenshot({ path: path.join(artefacts, `${engine.name}_offline_${host.prefix === '/' ? 'root' : 'subpath'}.png`) });
 
             // A second deployment on the same host, met on the next online
             // visit: that page is still all the first one's, its store is
@@ -231,53 +267,62 @@ for (const host of hosts) {
             const second_folder = second_deployment();
             const second = stored_deployment(second_folder);
             server = await start_static_server({ folder: second_folder, prefix: host.prefix, headers: { 'Content-Security-Policy': policy }, port: server.port });
-            await context.setOffline(false);
+            await set_offline(t, page, false);
             await page.reload();
-            await page.waitForFunction(text => document.body.innerText.includes(text), update_note, { timeout: patience_ms });
+            await page.waitForFunction(text => document.body.innerText.includes(text), { timeout: patience_ms }, update_note);
             assert.deepEqual(await page.evaluate(loaded_marks), ['1', '1', '1']);
             const stores = await page.evaluate(read_stores);
             assert.equal(stores.length, 1, `stores left: ${stores.map(each => each.name).join(', ')}`);
             assert.ok(stores[0].name.includes(` ${second.version} `), `the store ${stores[0].name} is not the new one`);
             assert.deepEqual(stores[0].files, second.files);
-            assert.deepEqual(errors, []);
+            assert.deepEqual(await errors_of(page, errors), []);
             for (const online of [true, false]) {
                 if (!online) {
                     await server.close();
-                    await context.setOffline(true);
+                    await set_offline(t, page, true);
                 }
                 await page.reload();
                 await run_session(page);
                 assert.deepEqual(await page.evaluate(loaded_marks), ['2', '2', '2'], online ? 'online' : 'offline');
                 assert.ok(!(await page.evaluate(() => document.body.innerText)).includes(update_note), 'the note came again');
             }
-            assert.deepEqual(errors, []);
+            assert.deepEqual(await errors_of(page, errors), []);
         } finally {
             await server.close();
-            await context.close();
+            await browser.close();
         }
     });
 }
 
 /* ===== From disk ===== */
 
-test('opened from file://: works, registers nothing, logs no error', { timeout: 4 * patience_ms }, async () => {
-    const { context, page, errors } = await launch_browser();
+test('opened from file://: works, registers nothing, logs no error', { timeout: 4 * patience_ms }, async t => {
+    const { browser, page, errors } = await open_browser();
     try {
+        const can_count = engine.lacks.init_script === undefined;
+        if (!can_count)
+            note_lack(t, engine, 'init_script', 'no worker may control the page, and no error may be caught');
         // Counts the page's attempts to register a worker, which from
-        // file:// could only fail.
-        await page.addInitScript(() => {
-            const register = ServiceWorkerContainer.prototype.register;
-            globalThis.registrations_tried = 0;
-            ServiceWorkerContainer.prototype.register = function (...details) {
-                globalThis.registrations_tried += 1;
-                return register.apply(this, details);
-            };
-        });
+        // file:// could only fail; Firefox has no workers there at all.
+        if (can_count) {
+            await page.evaluateOnNewDocument(() => {
+                globalThis.registrations_tried = 0;
+                if (typeof ServiceWorkerContainer === 'undefined')
+                    return;
+                const register = ServiceWorkerContainer.prototype.register;
+                ServiceWorkerContainer.prototype.register = function (...details) {
+                    globalThis.registrations_tried += 1;
+                    return register.apply(this, details);
+                };
+            });
+        }
         await page.goto(pathToFileURL(path.join(page_folder, 'index.html')).href);
         await run_session(page);
-        assert.equal(await page.evaluate(() => globalThis.registrations_tried), 0);
-        assert.deepEqual(errors, []);
+        if (can_count)
+            assert.equal(await page.evaluate(() => globalThis.registrations_tried), 0);
+        assert.equal(await page.evaluate(() => navigator.serviceWorker?.controller ?? null), null);
+        assert.deepEqual(await errors_of(page, errors), []);
     } finally {
-        await context.close();
+        await browser.close();
     }
 });

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// The browser engines the page is tested in, started the same way for
+// every browser test: Debian's Chromium and Firefox ESR, both driven by
+// puppeteer-core (Chromium through the DevTools protocol, Firefox through
+// WebDriver BiDi), and WebKitGTK, driven through WebKitWebDriver's classic
+// WebDriver (tests/webkit.js, whose pages answer as puppeteer's do). A
+// test's rows get a puppeteer page and use only what every engine can do,
+// through the helpers below; where an engine cannot do a thing under
+// automation, its `lacks` entry says why, and the row prints that and runs
+// its equivalent check instead.
+// DEGREESWAPPER_CHROMIUM, DEGREESWAPPER_FIREFOX, DEGREESWAPPER_MINIBROWSER,
+// DEGREESWAPPER_WEBKITWEBDRIVER and DEGREESWAPPER_XVFB name other programs.
+'use strict';
+
+const puppeteer = require('puppeteer-core');
+const { launch_webkit } = require('./webkit.js');
+
+/* ===== Engines ===== */
+
+// What each engine cannot do under automation, by the name of the thing:
+// the reason, printed by a row that leaves the thing out (note_lack).
+const engines = {
+    chromium: {
+        title: 'Chromium',
+        product: 'chrome',
+        executable: () => process.env.DEGREESWAPPER_CHROMIUM || '/usr/bin/chromium',
+        // The network flags keep Chromium from reaching for services that
+        // a closed network refuses, one connection after another.
+        args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+        lacks: {},
+    },
+    firefox: {
+        title: 'Firefox',
+        product: 'firefox',
+        executable: () => process.env.DEGREESWAPPER_FIREFOX || '/usr/bin/firefox-esr',
+        args: [],
+        lacks: {
+            devtools: 'Firefox speaks WebDriver BiDi, not the DevTools protocol',
+            input_method: 'WebDriver BiDi has no input method',
+            layout_keys: 'WebDriver BiDi types with the US layout only',
+            clipboard_permission: 'Firefox has no clipboard-read permission to grant',
+            touch: 'Firefox emulates no touch screen',
+            color_scheme: 'Firefox switches no single page to another colour scheme',
+            installability: 'desktop Firefox installs no web app and has no installability check',
+            manifest_parser: 'Firefox does not tell how it parsed the manifest',
+        },
+    },
+    webkit: {
+        title: 'WebKitGTK',
+        lacks: {
+            devtools: 'WebKitWebDriver speaks classic WebDriver alone',
+            console: 'WebKitWebDriver reports nothing of the console',
+            input_method: 'WebDriver has no input method',
+            insert_text: 'WebDriver inserts no text without keys',
+            layout_keys: 'WebDriver types with the US layout only',
+            clipboard_permission: 'WebDriver grants no clipboard permission',
+            touch: 'MiniBrowser emulates no touch screen',
+            narrow_window: 'MiniBrowser\'s window is never narrower than its toolbar',
+            frame_focus: 'WebKit gives the framed page no keyboard before a click',
+            color_scheme: 'WebDriver switches no single page to another colour scheme',
+            installability: 'WebKitGTK installs no web app and has no installability check',
+            manifest_parser: 'WebKitGTK does not tell how it parsed the manifest',
+            offline_mode: 'WebDriver cannot take the browser offline',
+            init_script: 'WebDriver runs no script before the page\'s own',
+        },
+    },
+};
+
+const engine_names = Object.keys(engines);
+
+// The engine called NAME, or a failure naming the known ones.
+function engine_named(name) {
+    const engine = engines[name];
+    if (engine === undefined)
+        throw new Error(`no browser engine ${name}: use one of ${engine_names.join(', ')}`);
+    return { name, ...engine };
+}
+
+// Starts ENGINE's browser, headless. PROFILE, when given, is a folder kept
+// as the browser's profile (a worker and its store outlive a restart
+// there; WebKit keeps each page's website data until the page closes);
+// COLOR_SCHEME 'dark' starts a browser in the dark scheme, for an engine
+// that cannot switch a page to it.
+async function launch_browser(engine, { profile = undefined, color_scheme = 'light' } = {}) {
+    if (engine.name === 'webkit')
+        return launch_webkit({ color_scheme });
+    const browser = await puppeteer.launch({
+        browser: engine.product,
+        executablePath: engine.executable(),
+        headless: true,
+        userDataDir: profile,
+        args: engine.args,
+        // 0 is dark, 1 light.
+        extraPrefsFirefox: { 'layout.css.prefers-color-scheme.content-override': color_scheme === 'dark' ? 0 : 1 },
+    });
+    return browser;
+}
+
+// The engine's browser and its version, as 'Chromium 156.0.8078.149'.
+async function browser_version(engine, browser) {
+    return `${engine.title} ${(await browser.version()).split('/').pop()}`;
+}
+
+/* ===== Pages ===== */
+
+// Opens a new page in CONTEXT (a browser or one of its contexts) with the
+// window WINDOW ({ width, height, mobile }) in COLOR_SCHEME, where the
+// engine can switch a page to it. Every error the page's scripts throw or
+// print on the console goes to the page's `errors`, but those matching
+// EXPECTED_ERROR, the browser's own report of what the test provokes.
+async function new_page(engine, context, { window, color_scheme = null, expected_error = null } = {}) {
+    const page = await context.newPage();
+    const errors = [];
+    // Firefox reports a refusal by the security policy as a script error.
+    page.on('pageerror', error => {
+        if (!(expected_error && expected_error.test(error.message)))
+            errors.push(error.message);
+    });
+    page.on('console', message => {
+        if (message.type() === 'error' && !(expected_error && expected_error.test(message.text())))
+            errors.push(`${message.text()} (${message.location()?.url ?? 'no address'})`);
+    });
+    if (window !== undefined) {
+        const touch = window.mobile === true && engine.lacks.touch === undefined;
+        await page.setViewport({
+            width: window.width, height: window.height,
+            deviceScaleFactor: window.mobile ? 2.625 : 1, isMobile: touch, hasTouch: touch,
+        });
+    }
+    if (color_scheme !== null && engine.lacks.color_scheme === undefined)
+        await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: color_scheme }]);
+    return { page, errors };
+}
+
+// Prints, under the running test T, that ENGINE lacks THING and what the
+// row does INSTEAD, so that no part of a row is left out unsaid.
+function note_lack(t, engine, thing, instead) {
+    t.diagnostic(`${engine.name}: ${engine.lacks[thing]}: ${instead}`);
+}
+
+/* ===== Input ===== */
+
+// Presses the keys of a chord such as 'Control+C' together, as a person
+// does: each down in order, then each up in reverse.
+async function press(page, chord) {
+    const keys = chord.split('+').map(key => (key.length === 1 && /[A-Z]/.test(key) ? `Key${key}` : key));
+    for (const key of keys.slice(0, -1))
+        await page.keyboard.down(key);
+    await page.keyboard.press(keys.at(-1));
+    for (const key of keys.slice(0, -1).reverse())
+        await page.keyboard.up(key);
+}
+
+module.exports = { engine_named, engine_names, launch_browser, browser_version, new_page, note_lack, press };
