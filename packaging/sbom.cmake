@@ -40,6 +40,12 @@ endforeach()
 if(NOT EXISTS "${ARTEFACT}")
     message(FATAL_ERROR "${ARTEFACT}, whose SBOM was asked for, does not exist")
 endif()
+# Relative paths are the caller's, from the folder it runs in.
+foreach(variable ARTEFACT OUTPUT MAP EXECUTABLE SOURCE_DIR)
+    if(DEFINED ${variable})
+        get_filename_component(${variable} "${${variable}}" ABSOLUTE)
+    endif()
+endforeach()
 
 # ---- JSON ----------------------------------------------------------------------------
 # CMake's string(JSON) keeps an object's members sorted by name and writes
