@@ -18,10 +18,13 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC0 ${ZIP} --quiet -X -D "${package}" ${entries}
         WORKING_DIRECTORY "${staging_parent}"
         COMMAND_ERROR_IS_FATAL ANY)
+    # cpack copies the zip from here into CPACK_PACKAGE_DIRECTORY after this
+    # script: its SBOM goes there.
+    get_filename_component(package_name "${package}" NAME)
     execute_process(
         COMMAND ${CMAKE_COMMAND} -DMODE=binary "-DARTEFACT=${package}" "-DMAP=${CPACK_DEGREESWAPPER_MAP}"
             -DPROGRAM=degreeswapper "-DVERSION=${CPACK_DEGREESWAPPER_VERSION}" "-DHOMEPAGE=${CPACK_DEGREESWAPPER_HOMEPAGE}"
-            "-DSOURCE_DIR=${CPACK_DEGREESWAPPER_SOURCE_DIR}" "-DOUTPUT=${package}.cdx.json"
+            "-DSOURCE_DIR=${CPACK_DEGREESWAPPER_SOURCE_DIR}" "-DOUTPUT=${CPACK_PACKAGE_DIRECTORY}/${package_name}.cdx.json"
             -P "${CPACK_DEGREESWAPPER_SOURCE_DIR}/packaging/sbom.cmake"
         COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
