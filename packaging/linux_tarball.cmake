@@ -22,8 +22,11 @@ add_custom_command(OUTPUT ${tarball_staging}/NOTICES
 add_custom_target(notices ALL DEPENDS ${tarball_staging}/NOTICES)
 
 # ---- README ----------------------------------------------------------------------
-# Its title underlined to the processor's name's length.
+# Its title underlined to the processor's name's length. The oldest kernel
+# the program runs on is the C library's, which the program's ABI note
+# names once it is linked: the packing fills it in.
 set(tarball_processor ${CMAKE_SYSTEM_PROCESSOR})
+set(tarball_kernel @tarball_kernel@)
 string(LENGTH "${tarball_processor}" length)
 string(REPEAT "=" ${length} tarball_underline)
 configure_file(packaging/linux_readme.txt ${tarball_staging}/README @ONLY)

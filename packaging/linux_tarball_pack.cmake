@@ -34,7 +34,14 @@ execute_process(COMMAND "${STRIP}" --strip-all --remove-section=.comment --remov
         -o "${folder}/degreeswapper" "${PROGRAM}"
     COMMAND_ERROR_IS_FATAL ANY)
 file(COPY_FILE "${MAN_PAGE}" "${folder}/degreeswapper.1")
-file(COPY_FILE "${STAGING}/README" "${folder}/README")
+# The README names the oldest kernel, as the program's ABI note gives it.
+execute_process(COMMAND readelf --notes "${PROGRAM}" OUTPUT_VARIABLE notes COMMAND_ERROR_IS_FATAL ANY)
+if(NOT notes MATCHES "OS: Linux, ABI: ([0-9]+\\.[0-9]+)")
+    message(FATAL_ERROR "${PROGRAM} names no oldest Linux kernel in its ABI note")
+endif()
+file(READ "${STAGING}/README" readme)
+string(REPLACE "@tarball_kernel@" "${CMAKE_MATCH_1}" readme "${readme}")
+file(WRITE "${folder}/README" "${readme}")
 file(COPY_FILE "${LICENSE}" "${folder}/LICENSE")
 file(COPY_FILE "${STAGING}/NOTICES" "${folder}/NOTICES")
 
