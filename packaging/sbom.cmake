@@ -26,12 +26,30 @@
 #     cmake -DMODE=source -DARTEFACT=FILE -DPROGRAM=NAME -DVERSION=VERSION
 #           -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
 #
+# -DPROGRAM, -DVERSION and -DSOURCE_DIR may be left out: the program is
+# then degreeswapper, the source folder the one above this script, and the
+# version the one its CMakeLists.txt's project() names (name another, such
+# as a development version, as the build names files with it).
 # Optional everywhere: -DHOMEPAGE=URL, the program's home page. The
 # document's one time is SOURCE_DATE_EPOCH's, else the project's release
 # date; its serial number is derived from the file's name, version and
 # hash; every list is sorted: one file gives one SBOM.
 cmake_minimum_required(VERSION 3.25)
 
+# By default the program is degreeswapper, the source folder the one this
+# script is in, and the version its CMakeLists.txt's project() gives.
+if(NOT DEFINED PROGRAM)
+    set(PROGRAM degreeswapper)
+endif()
+if(NOT DEFINED SOURCE_DIR)
+    get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}" DIRECTORY)
+endif()
+if(NOT DEFINED VERSION)
+    file(READ "${SOURCE_DIR}/CMakeLists.txt" project_text)
+    if(project_text MATCHES "project\\(degreeswapper[ \t\n]+VERSION[ \t]+([^ \t\n)]+)")
+        set(VERSION ${CMAKE_MATCH_1})
+    endif()
+endif()
 foreach(variable MODE ARTEFACT PROGRAM VERSION SOURCE_DIR OUTPUT)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "sbom.cmake needs -D${variable}=... (see the top of ${CMAKE_CURRENT_LIST_FILE})")
