@@ -31,9 +31,11 @@ function licence_expressions(value, found = []) {
     return found;
 }
 
+// One validator for every file: it compiles the schemas once.
+const validator = new Validation.JsonStrictValidator(Spec.Version.v1dot5);
+
 async function check(file) {
     const text = fs.readFileSync(file, 'utf8');
-    const validator = new Validation.JsonStrictValidator(Spec.Version.v1dot5);
     const errors = await validator.validate(text);
     const problems = [];
     if (errors !== null) {
