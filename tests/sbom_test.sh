@@ -40,6 +40,18 @@ sbom() { # MODE ARTEFACT OUTPUT [-DNAME=VALUE...]
     cmake -DMODE="$mode" -DARTEFACT="$artefact" -DPROGRAM=degreeswapper -DVERSION="$version" \
         -DSOURCE_DIR="$source_dir" -DOUTPUT="$output" "$@" -P "$source_dir/packaging/sbom.cmake"
 }
+# What an SBOM says of the component NAME, or of the file it describes
+# when NAME is empty: its FIELD (purl, or hash for its SHA-256).
+sbom_field() { # SBOM NAME FIELD
+    python3 - "$@" <<'PYTHON'
+import json, sys
+document = json.load(open(sys.argv[1]))
+name, field = sys.argv[2], sys.argv[3]
+components = [document['metadata']['component']] if not name else [c for c in document['components'] if c['name'] == name]
+for component in components:
+    print(component['hashes'][0]['content'] if field == 'hash' else component.get(field, ''))
+PYTHON
+}
 failures=0
 fail() {
     echo "$*"
@@ -52,7 +64,7 @@ if [ -n "$target" ]; then
     cmake --build "$build" --target "$target" >/dev/null
     for file in "$build"/*.cdx.json; do
         artefact=${file%.cdx.json}
-        [ "$(jq -r '.metadata.component.hashes[0].content' "$file")" = "$(sha256sum <"$artefact" | cut -d' ' -f1)" ] ||
+        [ "$(sbom_field "$file" '' hash)" = "$(sha256sum <"$artefact" | cut -d' ' -f1)" ] ||
             fail "$file does not name the SHA-256 of $(basename "$artefact") as it is"
         sboms+=("$file")
     done
@@ -67,7 +79,7 @@ if [ -n "$executable" ]; then
     sbom package "$executable" "$work/package.cdx.json" -DEXECUTABLE="$executable"
     # Every shared library the executable needs, from its Debian package.
     for soname in $(readelf --dynamic --wide "$executable" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
-        purl=$(jq -r --arg name "$soname" '.components[] | select(.name == $name) | .purl' "$work/package.cdx.json")
+        purl=$(sbom_field "$work/package.cdx.json" "$soname" purl)
         case $purl in
         pkg:deb/debian/*@*\?arch=*) ;;
         *) fail "the package SBOM names $soname, which $(basename "$executable") needs, with no Debian package: '$purl'" ;;
@@ -97,7 +109,7 @@ sbom source "$work/project_1.0-1.dsc" "$work/dsc.cdx.json"
 sboms+=("$work/source.cdx.json" "$work/dsc.cdx.json")
 # Each row: the SBOM, a file it must list and that file's content.
 while IFS='|' read -r file name path; do
-    listed=$(jq -r --arg name "$name" '.components[] | select(.name == $name) | .hashes[0].content' "$file")
+    listed=$(sbom_field "$file" "$name" hash)
     [ "$listed" = "$(sha256sum <"$path" | cut -d' ' -f1)" ] ||
         fail "$(basename "$file") lists $name with the SHA-256 '$listed', not its own"
 done <<ROWS
