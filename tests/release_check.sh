@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Release checks on the Debian and RPM packages, the Windows zip, the
-# web page's zip and the x86-64 Linux tarball of the last commit: lintian at its most pedantic and
-# rpmlint with no error and no warning (but the RPM's missing signature),
+# web page's zip and the x86-64 Linux tarball of the last commit: lintian
+# at its most pedantic and rpmlint with no error and no warning (but the
+# RPM's missing signature),
 # hardening-check's yes for PIE, stack protector, RELRO and immediate
 # binding, the Windows program's hardening, system DLLs only and
 # resources (version, icon, manifest), the Windows zip's texts (the README and the manual with CR LF line ends and
