@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Release checks on the Debian and RPM packages, the Windows zip and the
-# web page's zip of the last commit: lintian at its most pedantic and
-# rpmlint with no error and no warning (but the RPM's missing signature),
+# Release checks on the Debian and RPM packages, the Windows zip, the
+# web page's zip and the x86-64 Linux tarball of the last commit: lintian
+# at its most pedantic and rpmlint with no error and no warning (but the
+# RPM's missing signature),
 # hardening-check's yes for PIE, stack protector, RELRO and immediate
 # binding, the Windows program's hardening, system DLLs only and
 # resources (version, icon, manifest), the Windows zip's texts (the README and the manual with CR LF line ends and
 # at most 80 columns, the licence and the third-party notices not empty),
-# and the same bytes from two builds in different folders, under different
+# and the same bytes, of each and of the SBOMs beside the zips and the
+# tarball, from two builds in different folders, under different
 # umasks, timezones and (when run as root) user ids, with no
 # SOURCE_DATE_EPOCH set. Uncommitted changes are not checked: commit first.
 # Needs lintian, devscripts, rpm, rpmlint, unzip, zip, mingw-w64, icoutils
@@ -43,6 +45,8 @@ build_packages() { # FOLDER UMASK TIMEZONE USER_ID
         cmake -S . -B build-windows --toolchain cmake/x86_64-w64-mingw32.cmake >/dev/null
         cmake --build build-windows -j2 >/dev/null
         (cd build-windows && cpack -G ZIP >/dev/null)
+        cmake -S . -B build-static -DDEGREESWAPPER_STATIC=ON >/dev/null
+        cmake --build build-static -j2 --target linux_tarball >/dev/null
         cmake -S . -B build-wasm --toolchain cmake/wasm32-wasi.cmake >/dev/null
         cmake --build build-wasm -j2 >/dev/null
         cd build-wasm && cpack -G ZIP >/dev/null' build "$2" "$1"
@@ -58,6 +62,7 @@ package=$(echo "$work"/first/build/degreeswapper_*.deb)
 rpm_package=$(echo "$work"/first/build/degreeswapper-*.rpm)
 zip_package=$(echo "$work"/first/build-windows/degreeswapper-*-win64.zip)
 web_package=$(echo "$work"/first/build-wasm/degreeswapper-*-web.zip)
+linux_tarball=$(echo "$work"/first/build-static/degreeswapper-*-linux.tar.gz)
 
 echo "lintian --pedantic on $(basename "$package"):"
 lintian --pedantic --display-info --show-overrides --fail-on error,warning "$package" 2>&1 |
@@ -116,7 +121,8 @@ for file in index.html page.js page.css wasi_host.js degreeswapper_module.js fav
 done
 echo "the web page's zip holds the page, every file it loads, its licence and its notices"
 
-for first in "$package" "$rpm_package" "$zip_package" "$web_package"; do
+for first in "$package" "$rpm_package" "$zip_package" "$web_package" "$linux_tarball" \
+    "$zip_package.cdx.json" "$web_package.cdx.json" "$linux_tarball.cdx.json"; do
     second=$work/a/second/folder/${first#"$work"/first/}
     if ! cmp "$first" "$second"; then
         echo "two builds of $commit give different packages:"
@@ -124,6 +130,8 @@ for first in "$package" "$rpm_package" "$zip_package" "$web_package"; do
         *.deb) diff <(dpkg-deb -c "$first") <(dpkg-deb -c "$second") || true ;;
         *.rpm) diff <(rpm -qp --info --dump "$first") <(rpm -qp --info --dump "$second") || true ;;
         *.zip) diff <(zipinfo -v "$first") <(zipinfo -v "$second") || true ;;
+        *.tar.gz) diff <(tar -tvzf "$first") <(tar -tvzf "$second") || true ;;
+        *.json) diff "$first" "$second" || true ;;
         esac
         exit 1
     fi
