@@ -5,7 +5,7 @@
 # one folder of that name.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${zip_platform})
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${DEGREESWAPPER_VERSION}-${zip_platform})
 # Every entry's time and folder mode set whatever the build's time and umask,
 # and the zip made again with nothing of the builder's user or timezone.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/zip_pre_build.cmake)
