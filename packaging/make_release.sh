@@ -68,21 +68,6 @@ fi
 [ -w "$output" ] || fail "the output folder $output is not writable"
 output=$(realpath "$output")
 
-# ---- Tools --------------------------------------------------------------------------
-# Each tool the builds run, and the Debian package that brings it.
-tools=(
-    "cmake cmake" "make make" "g++ g++" "gzip gzip" "tar tar" "sha256sum coreutils"
-    "dpkg-buildpackage dpkg-dev" "dh debhelper" "rpmbuild rpm"
-    "x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64" "icotool icoutils" "groff groff-base"
-    "clang clang" "wasm-ld lld" "wasm-opt binaryen" "node nodejs" "advdef advancecomp"
-    "rsvg-convert librsvg2-bin" "zip zip" "aarch64-linux-gnu-g++ g++-aarch64-linux-gnu")
-[ -n "$given_tarball" ] || tools+=("git git")
-missing=()
-for entry in "${tools[@]}"; do
-    command -v "${entry%% *}" >/dev/null || missing+=("${entry%% *} (Debian package ${entry#* })")
-done
-((${#missing[@]} == 0)) || fail "missing tools: ${missing[*]}"
-
 # ---- The source -----------------------------------------------------------------------
 work=$(mktemp -d)
 moved=()
@@ -103,6 +88,7 @@ if [ -n "$given_tarball" ]; then
     cp "$given_tarball" "$work/dist/"
     tarball=$work/dist/$(basename "$given_tarball")
 else
+    command -v git >/dev/null || fail "missing tools: git (Debian package git)"
     git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
         fail "$source is no git checkout: to make the release again from its published source, name the tarball with --source-tarball"
     changes=$(git -C "$source" status --porcelain)
@@ -164,6 +150,23 @@ elif [ -n "$key" ] || { command -v gpg >/dev/null && gpg --batch --list-secret-k
     fi
     signing=true
 fi
+
+# ---- Tools --------------------------------------------------------------------------
+# Checked after what was asked for, which needs only git, tar and gpg: a
+# wrong request is told as such on any machine.
+# Each tool the builds run, and the Debian package that brings it.
+tools=(
+    "cmake cmake" "make make" "g++ g++" "gzip gzip" "tar tar" "sha256sum coreutils"
+    "dpkg-buildpackage dpkg-dev" "dh debhelper" "rpmbuild rpm"
+    "x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64" "icotool icoutils" "groff groff-base"
+    "clang clang" "wasm-ld lld" "wasm-opt binaryen" "node nodejs" "advdef advancecomp"
+    "rsvg-convert librsvg2-bin" "zip zip" "aarch64-linux-gnu-g++ g++-aarch64-linux-gnu")
+[ -n "$given_tarball" ] || tools+=("git git")
+missing=()
+for entry in "${tools[@]}"; do
+    command -v "${entry%% *}" >/dev/null || missing+=("${entry%% *} (Debian package ${entry#* })")
+done
+((${#missing[@]} == 0)) || fail "missing tools: ${missing[*]}"
 
 # ---- Builds ---------------------------------------------------------------------------
 # Shows the log of a step that failed, then fails; says how long each took.
