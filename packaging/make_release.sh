@@ -194,7 +194,7 @@ for file in "degreeswapper_${debian_version%-*}.orig.tar.gz" "degreeswapper_$deb
     [ -f "$builds/debian/$file" ] || fail "dpkg-buildpackage made no $file"
     cp "$builds/debian/$file" "$dist/"
 done
-step "RPM packages" "$tree"/packaging/distribution_packages.sh rpm "$tarball" "$builds/rpm" --nocheck
+step "RPM packages" "$tree"/packaging/distribution_packages.sh rpm "$tarball" "$builds/rpm" --nocheck --without check
 cp "$builds"/rpm/SRPMS/degreeswapper-*.src.rpm "$builds"/rpm/RPMS/x86_64/degreeswapper-"$version"-*.x86_64.rpm "$dist/"
 
 # cmake's own builds, each in a folder of its own beside the unpacked tree.
