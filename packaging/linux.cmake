@@ -104,3 +104,8 @@ string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack_pre_build.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack_post_build.cmake)
 include(CPack)
+
+# ---- Linux tarball (static build) ----------------------------------------------
+if(DEGREESWAPPER_STATIC)
+    include(packaging/linux_tarball.cmake)
+endif()

@@ -4,8 +4,8 @@
 # OUTPUT, an empty folder: the source tarball; the Debian source package
 # (.dsc, the orig tarball, .debian.tar.xz) and the amd64 .deb; the source
 # RPM and the x86_64 RPM; the Windows zip; the web page's zip; the x86_64
-# and aarch64 Linux tarballs; an SPDX document (.spdx.json) for each of
-# them; SHA256SUMS over them all; and, when gpg can sign, the armored
+# and aarch64 Linux tarballs; an SBOM (a CycloneDX document, .cdx.json)
+# for each of them; SHA256SUMS over them all; and, when gpg can sign, the armored
 # detached signatures of the source tarball and of SHA256SUMS (.asc).
 #
 # Everything is built from the source tarball, unpacked, never from the
@@ -160,7 +160,8 @@ tools=(
     "dpkg-buildpackage dpkg-dev" "dh debhelper" "rpmbuild rpm"
     "x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64" "icotool icoutils" "groff groff-base"
     "clang clang" "wasm-ld lld" "wasm-opt binaryen" "node nodejs" "advdef advancecomp"
-    "rsvg-convert librsvg2-bin" "zip zip" "aarch64-linux-gnu-g++ g++-aarch64-linux-gnu")
+    "rsvg-convert librsvg2-bin" "zip zip" "aarch64-linux-gnu-g++ g++-aarch64-linux-gnu"
+    "dpkg-deb dpkg" "rpm2cpio rpm" "cpio cpio")
 [ -n "$given_tarball" ] || tools+=("git git")
 missing=()
 for entry in "${tools[@]}"; do
@@ -214,31 +215,43 @@ for file in "$builds/windows/degreeswapper-$version-win64.zip" "$builds/web/degr
     "$builds/linux-x86_64/degreeswapper-$version-x86_64-linux.tar.gz" \
     "$builds/linux-aarch64/degreeswapper-$version-aarch64-linux.tar.gz"; do
     [ -f "$file" ] || fail "the build made no $(basename "$file")"
-    # Each of these builds writes its SPDX document beside what it makes.
-    [ -f "$file.spdx.json" ] || fail "the build made no $(basename "$file").spdx.json"
-    cp "$file" "$file.spdx.json" "$dist/"
+    # Each of these builds writes its SBOM beside what it makes.
+    [ -f "$file.cdx.json" ] || fail "the build made no $(basename "$file").cdx.json"
+    cp "$file" "$file.cdx.json" "$dist/"
 done
 
 # ---- SBOMs ----------------------------------------------------------------------------
-# The packages' documents, from the packages themselves; a program's also
-# from the linker's map of its build, where the build left one.
-sbom() { # MODE ARTEFACT [MAP]
-    local map=()
-    [ -z "${3:-}" ] || [ ! -f "$3" ] || map=(-DMAP="$3")
-    cmake -DMODE="$1" -DARTEFACT="$2" "${map[@]}" -DOUTPUT="$2.spdx.json" -P "$tree/packaging/sbom.cmake"
+# A CycloneDX document beside each file (packaging/sbom.cmake): the zips'
+# and the Linux tarballs' were written by their builds, from the linker's
+# maps; the packages' are read from the program inside each, the sources'
+# list every file.
+sbom() { # MODE ARTEFACT [CMAKE_OPTION...]
+    local mode=$1 artefact=$2
+    shift 2
+    cmake -DMODE="$mode" -DARTEFACT="$artefact" -DPROGRAM=degreeswapper -DVERSION="$version" \
+        -DSOURCE_DIR="$tree" -DOUTPUT="$artefact.cdx.json" "$@" -P "$tree/packaging/sbom.cmake"
+}
+# The program inside a .deb or .rpm.
+unpacked_program() { # PACKAGE
+    local folder
+    folder=$work/programs/$(basename "$1")
+    mkdir -p "$folder"
+    case $1 in
+    *.deb) dpkg-deb -x "$1" "$folder" ;;
+    *.rpm) (cd "$folder" && rpm2cpio "$1" | cpio -id --quiet) ;;
+    esac
+    echo "$folder/usr/bin/degreeswapper"
 }
 start=$SECONDS
 for file in "$dist"/*; do
     case $file in
-    *.spdx.json) ;;
-    "$tarball" | *.orig.tar.gz | *.debian.tar.xz) step "SBOM of $(basename "$file")" sbom source "$file" ;;
-    *.dsc | *.src.rpm) step "SBOM of $(basename "$file")" sbom package "$file" ;;
-    *.deb) step "SBOM of $(basename "$file")" sbom binary "$file" "$(echo "$builds"/debian/"$name"/obj-*/degreeswapper.map)" ;;
-    *.rpm) step "SBOM of $(basename "$file")" sbom binary "$file" "$(echo "$builds"/rpm/BUILD/"$name"/*/degreeswapper.map)" ;;
+    *.cdx.json) ;;
+    *.deb | *.x86_64.rpm) step "SBOM of $(basename "$file")" sbom package "$file" -DEXECUTABLE="$(unpacked_program "$file")" ;;
+    *) step "SBOM of $(basename "$file")" sbom source "$file" ;;
     esac
 done
 for file in "$dist"/*; do
-    [[ $file == *.spdx.json ]] || [ -f "$file.spdx.json" ] || fail "no SPDX document for $(basename "$file")"
+    [[ $file == *.cdx.json ]] || [ -f "$file.cdx.json" ] || fail "no SBOM for $(basename "$file")"
 done
 echo "SBOMs: $((SECONDS - start)) s"
 

@@ -7,118 +7,17 @@
 #
 # Usage: cmake -DMAP=FILE -DPROGRAM=NAME -DSOURCE_DIR=DIR -DOUTPUT=NOTICES.txt
 #            [-DLINE_END=CRLF] -P notices.cmake
-# MAP is GNU ld's (mingw-w64) or wasm-ld's; PROGRAM names the program in
-# the text; CR LF line ends are for Windows.
+# MAP is GNU ld's (mingw-w64's, or a static Linux link's) or wasm-ld's;
+# PROGRAM names the program in the text; CR LF line ends are for Windows.
+# The map is read by packaging/linked_libraries.cmake, as the SBOM's is.
 cmake_minimum_required(VERSION 3.25)
 
-# ---- Library families ----------------------------------------------------------------
-# Pairs of a pattern and a family. A library the linker took from outside
-# the build (an absolute path) belongs to the family of the first pattern
-# it matches.
-set(file_families
-    "/libstdc\\+\\+\\.a$" libstdc++
-    "/libgcc(_eh)?\\.a$|/crt(begin|end)\\.o$" libgcc
-    "/libssp(_nonshared)?\\.a$" libssp
-    "/x86_64-w64-mingw32/lib/lib(win)?pthread\\.a$" winpthreads
-    "/x86_64-w64-mingw32/lib/[^/]+\\.[ao]$" mingw-w64
-    "/libc\\+\\+\\.a$" libc++
-    "/libc\\+\\+abi\\.a$" libc++abi
-    "/libclang_rt\\.[^/]+\\.a$" compiler-rt
-    "/wasm32-wasi/[^/]+\\.[ao]$" wasi-libc)
-# Libraries inside others, or compiled in from their headers, show only by
-# their code's names, on any line of the map: fast_float's namespace, Ryu's
-# namespace in libstdc++ and its objects in libc++.
-set(code_families
-    "fast_float" fast_float
-    "[0-9]ryu[0-9]|/libc\\+\\+\\.a\\((d2fixed|d2s|f2s)\\.cpp\\.o\\)" ryu)
-
-# Sets OUTPUT_VARIABLE to the families of PAIRS whose pattern TEXT matches:
-# the first one only, with FIRST.
-function(match_families text pairs first output_variable)
-    set(matched)
-    list(LENGTH pairs count)
-    math(EXPR last "${count} - 1")
-    foreach(index RANGE 0 ${last} 2)
-        math(EXPR family_index "${index} + 1")
-        list(GET pairs ${index} pattern)
-        list(GET pairs ${family_index} family)
-        if(text MATCHES "${pattern}")
-            list(APPEND matched ${family})
-            if(first)
-                break()
-            endif()
-        endif()
-    endforeach()
-    set(${output_variable} ${matched} PARENT_SCOPE)
-endfunction()
-
-# ---- What the map names ----------------------------------------------------------------
-# GNU ld lists an archive's members as `ARCHIVE(MEMBER)` and start-up
-# objects as `LOAD OBJECT`; wasm-ld lists every piece as `OBJECT:(SYMBOL)`
-# or `ARCHIVE(MEMBER):(SYMBOL)`. The program's own objects are relative.
-file(STRINGS "${MAP}" map_lines)
-set(families)
-set(linked_files)
-foreach(line IN LISTS map_lines)
-    # Each MATCHES sets CMAKE_MATCH_n anew, matching or not: one at a time.
-    set(linked_file)
-    if(line MATCHES "^LOAD (/.+\\.o)$")
-        set(linked_file "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "(^|[ \t])(/[^ \t(:]+\\.[ao])(\\(|:\\()")
-        set(linked_file "${CMAKE_MATCH_2}")
-    endif()
-    if(linked_file)
-        get_filename_component(linked_file "${linked_file}" REALPATH)
-        list(APPEND linked_files "${linked_file}")
-    endif()
-    match_families("${line}" "${code_families}" FALSE line_families)
-    list(APPEND families ${line_families})
-endforeach()
-list(REMOVE_DUPLICATES linked_files)
-if(NOT linked_files)
-    message(FATAL_ERROR "${MAP} names no library: was the program linked with a map?")
-endif()
-foreach(linked_file IN LISTS linked_files)
-    match_families("${linked_file}" "${file_families}" TRUE family)
-    if(NOT family)
-        message(FATAL_ERROR "${MAP} names ${linked_file}, of no library family that "
-            "packaging/notices.cmake knows: name its family there, and its notice in packaging/notices_table.cmake")
-    endif()
-    list(APPEND families ${family})
-    get_filename_component(name "${linked_file}" NAME)
-    list(APPEND files_of_${family} ${name})
-endforeach()
-list(REMOVE_DUPLICATES families)
-list(SORT families)
-
-# ---- Their notices -----------------------------------------------------------------
-# Rows name their notice's file; families that share one get it once, under
-# all their names.
-set(table_families)
-function(notice_row family name licence text)
-    set(table_families ${table_families} ${family} PARENT_SCOPE)
-    set(name_of_${family} "${name}" PARENT_SCOPE)
-    set(licence_of_${family} "${licence}" PARENT_SCOPE)
-    set(text_of_${family} "${text}" PARENT_SCOPE)
-endfunction()
-include(${SOURCE_DIR}/packaging/notices_table.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/linked_libraries.cmake)
 
 # In the table's order; rows whose notices hold the same text (Debian's
 # packages built from one source share one copyright file) get it once.
-set(missing ${families})
-list(REMOVE_ITEM missing ${table_families})
-if(missing)
-    list(JOIN missing ", " missing)
-    message(FATAL_ERROR "${PROGRAM} links ${missing} (as ${MAP} shows), which packaging/notices_table.cmake "
-        "gives no notice: add a row for each, with its licence and its notice's file")
-endif()
-set(linked_families)
 set(texts)
-foreach(family IN LISTS table_families)
-    if(NOT family IN_LIST families)
-        continue()
-    endif()
-    list(APPEND linked_families ${family})
+foreach(family IN LISTS linked_families)
     set(text ${text_of_${family}})
     if(NOT IS_ABSOLUTE ${text})
         set(text ${SOURCE_DIR}/${text})
@@ -207,6 +106,18 @@ foreach(text_hash IN LISTS texts)
         set(source "From the library's own licence:\n")
     endif()
     string(APPEND notices "\n\n${rule}\n${names}\n${files}${source}${rule}\n\n${notice_${text_hash}}\n")
+    # The terms a library sets for being linked in as it is here, and the
+    # licence text they ask to go with it, follow its notice.
+    foreach(family IN LISTS families_of_${text_hash})
+        foreach(terms IN LISTS terms_of_${family})
+            if(NOT IS_ABSOLUTE ${terms})
+                set(terms ${SOURCE_DIR}/${terms})
+            endif()
+            file(READ ${terms} terms_text)
+            string(STRIP "${terms_text}" terms_text)
+            string(APPEND notices "\n${rule}\n\n${terms_text}\n")
+        endforeach()
+    endforeach()
 endforeach()
 string(REPLACE "\r\n" "\n" notices "${notices}")
 if(LINE_END STREQUAL "CRLF")

@@ -4,15 +4,16 @@
 # with a throwaway key made for the run (no passphrase, in a temporary
 # GNUPGHOME), and checks it as a user would: every file against SHA256SUMS
 # with sha256sum -c, no file that SHA256SUMS does not name, both signatures
-# with gpgv against the exported public key alone, and every SPDX document
-# through the SBOM validator. Then that one changed byte in any file fails
+# with gpgv against the exported public key alone, and every SBOM through
+# CycloneDX's validator (tests/sbom_check.js). Then that one changed byte in any file fails
 # sha256sum -c, and a changed SHA256SUMS or tarball fails its signature.
 # Last, the release made again from its source tarball alone, unpacked with
 # no git history, in another folder, under another umask and time zone and,
 # when run as root, as user id 65534: every file but the signatures must
 # have the same bytes. A development version is signed as a snapshot
 # (--sign-snapshot). Uncommitted changes are refused: commit first.
-# Needs every tool the release command names, gnupg and gpgv.
+# Needs every tool the release command names, gnupg, gpgv and npm ci's
+# packages (the SBOM validator).
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
@@ -51,15 +52,12 @@ for signed in SHA256SUMS "$tarball"; do
 done
 [ "$(cd "$release" && LC_ALL=C ls ./*.asc | wc -l)" -eq 2 ] || { echo "signatures other than the two: $(ls "$release"/*.asc)"; exit 1; }
 
-# The SBOM validator: each document must be valid SPDX 2.3 JSON.
-# HOOK: the validator chosen with the SBOM generator replaces this parse.
+# Every file has its SBOM, and each passes CycloneDX's own validator.
 for file in $listed; do
-    [[ $file == *.spdx.json ]] && continue
-    [ -f "$release/$file.spdx.json" ] || { echo "no SPDX document for $file"; exit 1; }
-    python3 -c 'import json, sys; document = json.load(open(sys.argv[1])); sys.exit(document.get("spdxVersion") != "SPDX-2.3")' \
-        "$release/$file.spdx.json" || { echo "$file.spdx.json is no SPDX 2.3 document"; exit 1; }
+    [[ $file == *.cdx.json ]] || [ -f "$release/$file.cdx.json" ] || { echo "no SBOM for $file"; exit 1; }
 done
-echo "every file has its SPDX document"
+node "$source/tests/sbom_check.js" "$release"/*.cdx.json
+echo "every file has its SBOM, each valid CycloneDX 1.5"
 
 # ---- Tampered with ---------------------------------------------------------------------------------
 # Flips the bits of the byte at the middle of FILE: done twice, the file is as it was.

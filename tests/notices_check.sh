@@ -14,12 +14,13 @@ shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/packaging"
-cp "$source_dir/packaging/ryu_notice.txt" "$work/packaging/"
+cp "$source_dir"/packaging/*.txt "$work/packaging/"
 
 failures=0
 for family in "$@"; do
-    # A row is its notice_row( line and the line of its notice's file.
-    awk -v row="notice_row($family " 'skip { skip = 0; next } index($0, row) == 1 { skip = 1; next } { print }' \
+    # A row is its notice_row( line and the lines after it up to the one
+    # that ends it.
+    awk -v row="notice_row($family " 'skip { if (/\)$/) skip = 0; next } index($0, row) == 1 { if (!/\)$/) skip = 1; next } { print }' \
         "$source_dir/packaging/notices_table.cmake" >"$work/packaging/notices_table.cmake"
     if cmp -s "$source_dir/packaging/notices_table.cmake" "$work/packaging/notices_table.cmake"; then
         echo "packaging/notices_table.cmake has no row for $family"

@@ -1,0 +1,49 @@
+# SPDX-License-Identifier: MIT
+# Included by packaging/linux.cmake in a static build (DEGREESWAPPER_STATIC):
+# `cmake --build BUILD --target linux_tarball` writes
+# degreeswapper-VERSION-PROCESSOR-linux.tar.gz, one folder of that name
+# holding the program, stripped, its man page, the README written for
+# someone who downloaded it, the licence and the third-party notices; and
+# beside it, the tarball's SBOM, degreeswapper-VERSION-PROCESSOR-linux.tar.gz.cdx.json.
+
+# ---- Third-party notices ---------------------------------------------------------
+# From the linker's map, as the Windows program's are (see packaging/notices.cmake).
+target_link_options(degreeswapper PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/degreeswapper.map)
+set(tarball_folder degreeswapper-${DEGREESWAPPER_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-linux)
+set(tarball_staging ${PROJECT_BINARY_DIR}/linux_tarball)
+add_custom_command(OUTPUT ${tarball_staging}/NOTICES
+    COMMAND ${CMAKE_COMMAND} -DMAP=${PROJECT_BINARY_DIR}/degreeswapper.map -DPROGRAM=degreeswapper
+        -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT=${tarball_staging}/NOTICES
+        -P ${PROJECT_SOURCE_DIR}/packaging/notices.cmake
+    DEPENDS degreeswapper ${PROJECT_SOURCE_DIR}/packaging/notices.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/linked_libraries.cmake ${PROJECT_SOURCE_DIR}/packaging/notices_table.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/ryu_notice.txt ${PROJECT_SOURCE_DIR}/packaging/glibc_static_terms.txt
+    VERBATIM)
+add_custom_target(notices ALL DEPENDS ${tarball_staging}/NOTICES)
+
+# ---- README ----------------------------------------------------------------------
+# Its title underlined to the processor's name's length. The oldest kernel
+# the program runs on is the C library's, which the program's ABI note
+# names once it is linked: the packing fills it in.
+set(tarball_processor ${CMAKE_SYSTEM_PROCESSOR})
+set(tarball_kernel @tarball_kernel@)
+string(LENGTH "${tarball_processor}" length)
+string(REPEAT "=" ${length} tarball_underline)
+configure_file(packaging/linux_readme.txt ${tarball_staging}/README @ONLY)
+
+# ---- Tarball and SBOM ------------------------------------------------------------
+find_program(TAR tar REQUIRED)
+find_program(GZIP gzip REQUIRED)
+set(tarball ${PROJECT_BINARY_DIR}/${tarball_folder}.tar.gz)
+add_custom_command(OUTPUT ${tarball} ${tarball}.cdx.json
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:degreeswapper> -DSTRIP=${CMAKE_STRIP}
+        -DMAP=${PROJECT_BINARY_DIR}/degreeswapper.map -DSTAGING=${tarball_staging}
+        -DMAN_PAGE=${documents}/degreeswapper.1 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+        -DFOLDER=${tarball_folder} -DTARBALL=${tarball} -DTAR=${TAR} -DGZIP=${GZIP}
+        -DVERSION=${DEGREESWAPPER_VERSION} -DHOMEPAGE=${DEGREESWAPPER_HOMEPAGE} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+        -P ${PROJECT_SOURCE_DIR}/packaging/linux_tarball_pack.cmake
+    DEPENDS degreeswapper ${tarball_staging}/NOTICES ${tarball_staging}/README ${documents}/degreeswapper.1
+        ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/linux_tarball_pack.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/sbom.cmake
+    VERBATIM)
+add_custom_target(linux_tarball DEPENDS ${tarball} ${tarball}.cdx.json)

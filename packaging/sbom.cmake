@@ -1,0 +1,476 @@
+# SPDX-License-Identifier: MIT
+# Writes the SBOM of one downloadable file: a CycloneDX 1.5 JSON document
+# naming the file, with its SHA-256, what it holds, and where each part
+# comes from. CycloneDX rather than SPDX because CycloneDX's own JSON
+# schemas and validator (@cyclonedx/cyclonedx-library, pinned in
+# package.json) are what checks it; Debian and npm offer no maintained
+# validator for SPDX 2.3 documents.
+#
+# binary: a file holding the program, linked with a map (the Linux
+#   tarballs, the Windows zip, the web zip). The program and every library
+#   the map shows was linked into it, read by packaging/linked_libraries.cmake
+#   as NOTICES.txt is, with the licence and package of its row in
+#   packaging/notices_table.cmake and the Debian package (name, version,
+#   architecture) that installed the files the linker took:
+#     cmake -DMODE=binary -DARTEFACT=FILE -DMAP=MAP -DPROGRAM=NAME
+#           -DVERSION=VERSION -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
+# package: a .deb or .rpm of the dynamically linked program. The program
+#   and the shared libraries it loads, from its DT_NEEDED entries, each
+#   with the Debian package that installs it here; with MAP, also what the
+#   map shows was linked into the program itself (start-up code):
+#     cmake -DMODE=package -DARTEFACT=FILE -DEXECUTABLE=PROGRAM_FILE [-DMAP=MAP]
+#           -DPROGRAM=NAME -DVERSION=VERSION -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
+# source: a source tarball (.tar.gz, .tar.xz), a Debian source package
+#   (its .dsc, beside the files it names) or a source RPM. Every file in it,
+#   and in every tarball inside it, with its SHA-256, and the project's licence:
+#     cmake -DMODE=source -DARTEFACT=FILE -DPROGRAM=NAME -DVERSION=VERSION
+#           -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
+#
+# -DPROGRAM, -DVERSION and -DSOURCE_DIR may be left out: the program is
+# then degreeswapper, the source folder the one above this script, and the
+# version the one its CMakeLists.txt sets as DEGREESWAPPER_VERSION, which
+# every file is named with.
+# Optional everywhere: -DHOMEPAGE=URL, the program's home page. The
+# document's one time is SOURCE_DATE_EPOCH's, else the project's release
+# date; its serial number is derived from the file's name, version and
+# hash; every list is sorted: one file gives one SBOM.
+cmake_minimum_required(VERSION 3.25)
+
+# By default the program is degreeswapper, the source folder the one this
+# script is in, and the version its CMakeLists.txt's DEGREESWAPPER_VERSION gives.
+if(NOT DEFINED PROGRAM)
+    set(PROGRAM degreeswapper)
+endif()
+if(NOT DEFINED SOURCE_DIR)
+    get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}" DIRECTORY)
+endif()
+if(NOT DEFINED VERSION)
+    file(READ "${SOURCE_DIR}/CMakeLists.txt" project_text)
+    if(project_text MATCHES "\nset\\(DEGREESWAPPER_VERSION ([^ \t\n)]+)\\)")
+        set(VERSION ${CMAKE_MATCH_1})
+    endif()
+endif()
+foreach(variable MODE ARTEFACT PROGRAM VERSION SOURCE_DIR OUTPUT)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "sbom.cmake needs -D${variable}=... (see the top of ${CMAKE_CURRENT_LIST_FILE})")
+    endif()
+endforeach()
+if(NOT EXISTS "${ARTEFACT}")
+    message(FATAL_ERROR "${ARTEFACT}, whose SBOM was asked for, does not exist")
+endif()
+# Relative paths are the caller's, from the folder it runs in.
+foreach(variable ARTEFACT OUTPUT MAP EXECUTABLE SOURCE_DIR)
+    if(DEFINED ${variable})
+        get_filename_component(${variable} "${${variable}}" ABSOLUTE)
+    endif()
+endforeach()
+
+# ---- JSON ----------------------------------------------------------------------------
+# CMake's string(JSON) keeps an object's members sorted by name and writes
+# them indented, the same way every time.
+
+# Sets OUTPUT_VARIABLE to TEXT as a JSON string.
+function(json_string text output_variable)
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    string(REPLACE "\n" "\\n" text "${text}")
+    string(REPLACE "\t" "\\t" text "${text}")
+    set(${output_variable} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# Sets the member NAME of the JSON object in VARIABLE to the string TEXT.
+function(json_set_string variable name text)
+    json_string("${text}" text)
+    string(JSON value SET "${${variable}}" ${name} "${text}")
+    set(${variable} "${value}" PARENT_SCOPE)
+endfunction()
+
+# Appends the JSON VALUE to the array member NAME of the object in VARIABLE.
+function(json_append variable name value)
+    string(JSON length LENGTH "${${variable}}" ${name})
+    string(JSON value SET "${${variable}}" ${name} ${length} "${value}")
+    set(${variable} "${value}" PARENT_SCOPE)
+endfunction()
+
+# Sets OUTPUT_VARIABLE to a component object of TYPE, with its bom-ref REFERENCE and NAME.
+function(new_component type reference name output_variable)
+    set(component "{}")
+    json_set_string(component type "${type}")
+    json_set_string(component bom-ref "${reference}")
+    json_set_string(component name "${name}")
+    set(${output_variable} "${component}" PARENT_SCOPE)
+endfunction()
+
+# Sets the component in VARIABLE's licences to the SPDX EXPRESSION.
+function(set_licence variable expression)
+    set(licence "{}")
+    json_set_string(licence expression "${expression}")
+    string(JSON value SET "${${variable}}" licenses "[${licence}]")
+    set(${variable} "${value}" PARENT_SCOPE)
+endfunction()
+
+# Sets the component in VARIABLE's hashes to the SHA-256 HASH.
+function(set_sha256 variable hash)
+    set(entry "{}")
+    json_set_string(entry alg SHA-256)
+    json_set_string(entry content "${hash}")
+    string(JSON value SET "${${variable}}" hashes "[${entry}]")
+    set(${variable} "${value}" PARENT_SCOPE)
+endfunction()
+
+# ---- Debian packages -------------------------------------------------------------
+# Finds the Debian package that installed each of FILES, with one query of
+# dpkg's database for them all (each takes a second), and sets
+# package_of_file_HASH, HASH the MD5 of the file's path, to its
+# NAME;VERSION;ARCHITECTURE, or to nothing where no package did.
+function(find_debian_packages files)
+    # dpkg records /lib's files where Debian installs them, before /usr was merged.
+    set(candidates)
+    foreach(file IN LISTS files)
+        list(APPEND candidates "${file}")
+        if(file MATCHES "^/usr(/lib.*)$")
+            list(APPEND candidates "${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+    # It fails when any one is of no package, and still names the others'.
+    execute_process(COMMAND dpkg-query --search ${candidates} OUTPUT_VARIABLE owners ERROR_QUIET)
+    string(REPLACE "\n" ";" owners "${owners}")
+    set(packages)
+    foreach(owner IN LISTS owners)
+        if(owner MATCHES "^([^:,]+)(:[^:,]+)?: (/.*)$")
+            set(package ${CMAKE_MATCH_1}${CMAKE_MATCH_2})
+            set(path "${CMAKE_MATCH_3}")
+            string(REGEX REPLACE "^(/lib)" "/usr\\1" path "${path}")
+            string(MD5 key "${path}")
+            set(owner_${key} ${package})
+            list(APPEND packages ${package})
+        endif()
+    endforeach()
+    if(packages)
+        list(REMOVE_DUPLICATES packages)
+        execute_process(COMMAND dpkg-query --show "--showformat=\${binary:Package}|\${Package};\${Version};\${Architecture}\n" ${packages}
+            OUTPUT_VARIABLE details COMMAND_ERROR_IS_FATAL ANY)
+        string(REPLACE "\n" "|" details "${details}")
+        string(REPLACE "|" ";" details "${details}")
+    endif()
+    foreach(file IN LISTS files)
+        string(MD5 key "${file}")
+        set(found)
+        if(owner_${key})
+            # The package's own line: binary:Package names it with its
+            # architecture where the package is of one, as --search does.
+            list(FIND details "${owner_${key}}" index)
+            if(NOT index EQUAL -1)
+                math(EXPR index "${index} + 1")
+                list(SUBLIST details ${index} 3 found)
+            endif()
+        endif()
+        set(package_of_file_${key} "${found}" PARENT_SCOPE)
+    endforeach()
+endfunction()
+
+# Sets OUTPUT_VARIABLE to the package URL of DETAILS (NAME;VERSION;ARCHITECTURE).
+function(debian_purl details output_variable)
+    list(GET details 0 name)
+    list(GET details 1 version)
+    list(GET details 2 architecture)
+    # A version's epoch colon and its plus signs are escaped in a purl.
+    string(REPLACE "%" "%25" version "${version}")
+    string(REPLACE ":" "%3A" version "${version}")
+    string(REPLACE "+" "%2B" version "${version}")
+    set(${output_variable} "pkg:deb/debian/${name}@${version}?arch=${architecture}" PARENT_SCOPE)
+endfunction()
+
+# Sets the component in VARIABLE's version, supplier and purl from DETAILS.
+function(set_debian_origin variable details)
+    set(component "${${variable}}")
+    list(GET details 1 version)
+    json_set_string(component version "${version}")
+    debian_purl("${details}" purl)
+    json_set_string(component purl "${purl}")
+    string(JSON component SET "${component}" supplier "{\"name\": \"Debian\", \"url\": [\"https://www.debian.org\"]}")
+    set(${variable} "${component}" PARENT_SCOPE)
+endfunction()
+
+# ---- The file, and the program -----------------------------------------------------
+get_filename_component(artefact_name "${ARTEFACT}" NAME)
+file(SHA256 "${ARTEFACT}" artefact_hash)
+
+# The project's licence, as its files state it in their first lines.
+file(STRINGS "${SOURCE_DIR}/CMakeLists.txt" licence_line REGEX "SPDX-License-Identifier:" LIMIT_COUNT 1)
+string(REGEX REPLACE ".*SPDX-License-Identifier: *" "" project_licence "${licence_line}")
+
+new_component(file "file:${artefact_name}" "${artefact_name}" artefact_component)
+json_set_string(artefact_component version "${VERSION}")
+set_sha256(artefact_component ${artefact_hash})
+
+new_component(application "program:${PROGRAM}" "${PROGRAM}" program_component)
+json_set_string(program_component version "${VERSION}")
+set_licence(program_component "${project_licence}")
+if(HOMEPAGE)
+    set(reference "{}")
+    json_set_string(reference type website)
+    json_set_string(reference url "${HOMEPAGE}")
+    string(JSON program_component SET "${program_component}" externalReferences "[${reference}]")
+endif()
+
+set(components)
+set(program_dependencies)
+
+# ---- Linked libraries ----------------------------------------------------------------
+# Appends to components a library component for each family that MAP shows
+# was linked in, and its reference to program_dependencies. Where the
+# table names the family's package, the files the linker took must come
+# from it (or its cross build's package), so that table and build agree.
+macro(add_linked_libraries)
+    include(${CMAKE_CURRENT_LIST_DIR}/linked_libraries.cmake)
+    foreach(family IN LISTS linked_families)
+        new_component(library "library:${family}" "${name_of_${family}}" component)
+        set_licence(component "${spdx_of_${family}}")
+        set(origins)
+        find_debian_packages("${paths_of_${family}}")
+        foreach(path IN LISTS paths_of_${family})
+            string(MD5 key "${path}")
+            set(details ${package_of_file_${key}})
+            if(NOT details)
+                message(FATAL_ERROR "${path}, which the linker took for ${family}, is of no Debian package: "
+                    "its origin cannot be named")
+            endif()
+            list(GET details 0 package)
+            # A cross build's package is the native one's name, its
+            # architecture and -cross.
+            string(REGEX REPLACE "-[a-z0-9]+-cross$" "" native_package "${package}")
+            if(NOT native_package STREQUAL package_of_${family})
+                message(FATAL_ERROR "${path}, which the linker took for ${family}, comes from Debian's ${package}, "
+                    "but packaging/notices_table.cmake names ${package_of_${family}}")
+            endif()
+            string(REPLACE ";" "|" details "${details}")
+            list(APPEND origins "${details}")
+        endforeach()
+        if(origins)
+            list(REMOVE_DUPLICATES origins)
+            list(GET origins 0 details)
+            string(REPLACE "|" ";" details "${details}")
+            set_debian_origin(component "${details}")
+            list(JOIN files_of_${family} ", " files)
+            json_set_string(component description "Linked into the program from ${files}")
+        else()
+            json_set_string(component description
+                "Found in the linker's map by its code's names: compiled into the program, or inside another library named here")
+        endif()
+        list(APPEND components "${component}")
+        list(APPEND program_dependencies "library:${family}")
+    endforeach()
+endmacro()
+
+# ---- Shared libraries ---------------------------------------------------------------
+# Each shared library the program names in DT_NEEDED, of the family whose
+# row gives its licence.
+set(shared_library_families
+    "^lib(c|m|pthread|dl|rt|mvec)\\.so\\." glibc
+    "^libstdc\\+\\+\\.so\\." linux-libstdc++
+    "^libgcc_s\\.so\\." linux-libgcc)
+
+macro(add_shared_libraries)
+    if(NOT DEFINED EXECUTABLE OR NOT EXISTS "${EXECUTABLE}")
+        message(FATAL_ERROR "The package mode needs -DEXECUTABLE=..., the program the package holds")
+    endif()
+    execute_process(COMMAND readelf --dynamic --wide "${EXECUTABLE}"
+        OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" needed_entries "${dynamic}")
+    execute_process(COMMAND dpkg-architecture --query DEB_HOST_MULTIARCH
+        OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    # The table's rows, for the licences.
+    set(table_families)
+    function(notice_row family name licence text spdx package)
+        set(table_families ${table_families} ${family} PARENT_SCOPE)
+        set(name_of_${family} "${name}" PARENT_SCOPE)
+        set(spdx_of_${family} "${spdx}" PARENT_SCOPE)
+    endfunction()
+    include(${SOURCE_DIR}/packaging/notices_table.cmake)
+    set(sonames)
+    foreach(entry IN LISTS needed_entries)
+        string(REGEX REPLACE ".*\\[(.+)\\]$" "\\1" soname "${entry}")
+        list(APPEND sonames ${soname})
+    endforeach()
+    list(SORT sonames)
+    foreach(soname IN LISTS sonames)
+        set(family)
+        list(LENGTH shared_library_families count)
+        math(EXPR last "${count} - 1")
+        foreach(index RANGE 0 ${last} 2)
+            math(EXPR family_index "${index} + 1")
+            list(GET shared_library_families ${index} pattern)
+            if(soname MATCHES "${pattern}")
+                list(GET shared_library_families ${family_index} family)
+                break()
+            endif()
+        endforeach()
+        if(NOT family)
+            message(FATAL_ERROR "${EXECUTABLE} needs ${soname}, of no library family that packaging/sbom.cmake knows: "
+                "name it there, with its row in packaging/notices_table.cmake")
+        endif()
+        new_component(library "shared-library:${soname}" "${soname}" component)
+        set_licence(component "${spdx_of_${family}}")
+        find_debian_packages("/usr/lib/${multiarch}/${soname}")
+        string(MD5 key "/usr/lib/${multiarch}/${soname}")
+        set(details ${package_of_file_${key}})
+        if(NOT details)
+            message(FATAL_ERROR "No Debian package installs ${soname} in /usr/lib/${multiarch}")
+        endif()
+        set_debian_origin(component "${details}")
+        json_set_string(component description "${name_of_${family}}, loaded by the program as it starts")
+        json_set_string(component scope required)
+        list(APPEND components "${component}")
+        list(APPEND program_dependencies "shared-library:${soname}")
+    endforeach()
+endmacro()
+
+# ---- Source files ---------------------------------------------------------------------
+# Sets OUTPUT_VARIABLE to the files of the archive or source package
+# ARCHIVE, unpacked into FOLDER, relative to it; a tarball inside is
+# unpacked in turn into a folder named after it.
+function(unpack archive folder output_variable)
+    file(MAKE_DIRECTORY "${folder}")
+    if(archive MATCHES "\\.dsc$")
+        # The .dsc names the files that make the package, which lie beside it.
+        get_filename_component(directory "${archive}" DIRECTORY)
+        file(STRINGS "${archive}" lines)
+        set(in_list FALSE)
+        set(members)
+        foreach(line IN LISTS lines)
+            if(line MATCHES "^Checksums-Sha256:")
+                set(in_list TRUE)
+            elseif(in_list AND line MATCHES "^ [0-9a-f]+ [0-9]+ (.+)$")
+                list(APPEND members "${CMAKE_MATCH_1}")
+            else()
+                set(in_list FALSE)
+            endif()
+        endforeach()
+        foreach(member IN LISTS members)
+            file(COPY "${directory}/${member}" DESTINATION "${folder}")
+        endforeach()
+    elseif(archive MATCHES "\\.rpm$")
+        execute_process(COMMAND sh -c "rpm2cpio \"$0\" | cpio --quiet -idm" "${archive}"
+            WORKING_DIRECTORY "${folder}" COMMAND_ERROR_IS_FATAL ANY)
+    else()
+        file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${folder}")
+    endif()
+    file(GLOB_RECURSE files LIST_DIRECTORIES FALSE RELATIVE "${folder}" "${folder}/*")
+    set(all_files)
+    foreach(file IN LISTS files)
+        list(APPEND all_files "${file}")
+        if(file MATCHES "\\.tar(\\.(gz|xz|bz2|zst))?$|\\.tgz$")
+            unpack("${folder}/${file}" "${folder}/${file}.contents" inner_files)
+            foreach(inner IN LISTS inner_files)
+                list(APPEND all_files "${file}.contents/${inner}")
+            endforeach()
+        endif()
+    endforeach()
+    set(${output_variable} "${all_files}" PARENT_SCOPE)
+endfunction()
+
+# Lists every file of the source artefact as a component of type file, in
+# the order of their paths, with the paths a tarball's files have within it.
+macro(add_source_files)
+    string(RANDOM LENGTH 12 random)
+    set(work "${OUTPUT}.unpacked-${random}")
+    file(REMOVE_RECURSE "${work}")
+    unpack("${ARTEFACT}" "${work}" source_files)
+    list(SORT source_files)
+    foreach(path IN LISTS source_files)
+        file(SHA256 "${work}/${path}" hash)
+        string(REPLACE ".contents/" "/" shown_path "${path}")
+        new_component(file "source-file:${shown_path}" "${shown_path}" component)
+        set_sha256(component ${hash})
+        list(APPEND components "${component}")
+        list(APPEND program_dependencies "source-file:${shown_path}")
+    endforeach()
+    file(REMOVE_RECURSE "${work}")
+    set_licence(artefact_component "${project_licence}")
+endmacro()
+
+# ---- Mode -----------------------------------------------------------------------------
+if(MODE STREQUAL "binary")
+    if(NOT DEFINED MAP)
+        message(FATAL_ERROR "The binary mode needs -DMAP=..., the program's linker map")
+    endif()
+    add_linked_libraries()
+elseif(MODE STREQUAL "package")
+    add_shared_libraries()
+    if(DEFINED MAP)
+        add_linked_libraries()
+    endif()
+elseif(MODE STREQUAL "source")
+    add_source_files()
+else()
+    message(FATAL_ERROR "MODE is ${MODE}: binary, package or source (see the top of ${CMAKE_CURRENT_LIST_FILE})")
+endif()
+
+# ---- The document ----------------------------------------------------------------
+# Its time: SOURCE_DATE_EPOCH's, which string(TIMESTAMP) takes when it is
+# set, else the release date's midnight, as the changelogs have it.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    string(TIMESTAMP timestamp "%Y-%m-%dT%H:%M:%SZ" UTC)
+else()
+    file(STRINGS "${SOURCE_DIR}/CMakeLists.txt" date_line REGEX "^set\\(DEGREESWAPPER_RELEASE_DATE " LIMIT_COUNT 1)
+    string(REGEX REPLACE ".* ([0-9-]+)\\).*" "\\1" release_date "${date_line}")
+    set(timestamp "${release_date}T00:00:00Z")
+endif()
+# The namespace is the URL namespace of RFC 4122.
+string(UUID serial NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8
+    NAME "${artefact_name} ${VERSION} ${artefact_hash}" TYPE SHA1)
+
+set(document "{\"bomFormat\": \"CycloneDX\", \"specVersion\": \"1.5\", \"version\": 1, \"components\": [], \"dependencies\": []}")
+json_set_string(document serialNumber "urn:uuid:${serial}")
+set(metadata "{}")
+json_set_string(metadata timestamp "${timestamp}")
+string(JSON metadata SET "${metadata}" component "${artefact_component}")
+string(JSON document SET "${document}" metadata "${metadata}")
+
+# The program first, then the rest in the order of their references.
+set(references)
+foreach(component IN LISTS components)
+    string(JSON reference GET "${component}" bom-ref)
+    # A reference holds characters a variable's name cannot.
+    string(MD5 key "${reference}")
+    set(component_${key} "${component}")
+    list(APPEND references "${reference}")
+endforeach()
+if(NOT MODE STREQUAL "source")
+    json_append(document components "${program_component}")
+endif()
+if(references)
+    list(SORT references)
+    foreach(reference IN LISTS references)
+        string(MD5 key "${reference}")
+        json_append(document components "${component_${key}}")
+    endforeach()
+endif()
+
+# What depends on what: the file holds the program (a source artefact its
+# files), the program needs its libraries.
+function(add_dependency reference depends_on)
+    set(entry "{\"dependsOn\": []}")
+    json_set_string(entry ref "${reference}")
+    foreach(other IN LISTS depends_on)
+        json_string("${other}" other)
+        json_append(entry dependsOn "${other}")
+    endforeach()
+    json_append(document dependencies "${entry}")
+    set(document "${document}" PARENT_SCOPE)
+endfunction()
+if(program_dependencies)
+    list(SORT program_dependencies)
+endif()
+if(MODE STREQUAL "source")
+    add_dependency("file:${artefact_name}" "${program_dependencies}")
+else()
+    add_dependency("file:${artefact_name}" "program:${PROGRAM}")
+    add_dependency("program:${PROGRAM}" "${program_dependencies}")
+    foreach(reference IN LISTS program_dependencies)
+        add_dependency("${reference}" "")
+    endforeach()
+endif()
+
+file(WRITE "${OUTPUT}" "${document}\n")

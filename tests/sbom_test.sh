@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The SBOMs that packaging/sbom.cmake writes, checked by CycloneDX's own
+# validator (tests/sbom_check.js, from the source folder's node_modules:
+# `npm ci`), each in the mode that the build's downloadable files take:
+#   binary   with a TARGET, the SBOMs that building it writes beside its
+#            files (the Linux tarball's), which must name each file's
+#            SHA-256 as it now is; else the program's own, from its map;
+#   package  with a dynamically linked EXECUTABLE: the shared libraries it
+#            loads, each from the Debian package that installs it;
+#   source   a small source tarball holding a tarball, and a Debian source
+#            package naming it: every file, the inner tarball's too, with
+#            its SHA-256.
+#
+# Usage: sbom_test.sh SOURCE_DIR BUILD_DIR PROGRAM [--target TARGET] [--executable EXECUTABLE]
+set -euo pipefail
+source_dir=$1
+build=$2
+program=$3
+shift 3
+target=
+executable=
+while (($#)); do
+    case $1 in
+    --target) target=$2 ;;
+    --executable) executable=$2 ;;
+    esac
+    shift 2
+done
+if [ ! -f "$source_dir/node_modules/@cyclonedx/cyclonedx-library/package.json" ]; then
+    echo "The SBOM validator is not installed: run \`npm ci\` in $source_dir"
+    exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' "$source_dir/CMakeLists.txt")
+sbom() { # MODE ARTEFACT OUTPUT [-DNAME=VALUE...]
+    local mode=$1 artefact=$2 output=$3
+    shift 3
+    cmake -DMODE="$mode" -DARTEFACT="$artefact" -DPROGRAM=degreeswapper -DVERSION="$version" \
+        -DSOURCE_DIR="$source_dir" -DOUTPUT="$output" "$@" -P "$source_dir/packaging/sbom.cmake"
+}
+failures=0
+fail() {
+    echo "$*"
+    failures=$((failures + 1))
+}
+sboms=()
+
+# ---- binary ----
+if [ -n "$target" ]; then
+    cmake --build "$build" --target "$target" >/dev/null
+    for file in "$build"/*.cdx.json; do
+        artefact=${file%.cdx.json}
+        [ "$(jq -r '.metadata.component.hashes[0].content' "$file")" = "$(sha256sum <"$artefact" | cut -d' ' -f1)" ] ||
+            fail "$file does not name the SHA-256 of $(basename "$artefact") as it is"
+        sboms+=("$file")
+    done
+    [ ${#sboms[@]} -gt 0 ] || fail "building $target wrote no SBOM in $build"
+else
+    sbom binary "$program" "$work/program.cdx.json" -DMAP="$build/degreeswapper.map"
+    sboms+=("$work/program.cdx.json")
+fi
+
+# ---- package ----
+if [ -n "$executable" ]; then
+    sbom package "$executable" "$work/package.cdx.json" -DEXECUTABLE="$executable"
+    # Every shared library the executable needs, from its Debian package.
+    for soname in $(readelf --dynamic --wide "$executable" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+        purl=$(jq -r --arg name "$soname" '.components[] | select(.name == $name) | .purl' "$work/package.cdx.json")
+        case $purl in
+        pkg:deb/debian/*@*\?arch=*) ;;
+        *) fail "the package SBOM names $soname, which $(basename "$executable") needs, with no Debian package: '$purl'" ;;
+        esac
+    done
+    sboms+=("$work/package.cdx.json")
+fi
+
+# ---- source ----
+# A tarball holding files in a folder and a tarball of its own, and a
+# Debian source package (.dsc) naming it.
+mkdir -p "$work/tree/project/src" "$work/inner/nested"
+printf 'int main() {}\n' >"$work/tree/project/src/main.cpp"
+printf 'MIT\n' >"$work/tree/project/LICENSE"
+printf 'inner\n' >"$work/inner/nested/file.txt"
+tar -czf "$work/tree/project/inner.tar.gz" -C "$work/inner" nested
+tar -czf "$work/project_1.0.orig.tar.gz" -C "$work/tree" project
+cat >"$work/project_1.0-1.dsc" <<DSC
+Format: 3.0 (quilt)
+Source: project
+Version: 1.0-1
+Checksums-Sha256:
+ $(sha256sum <"$work/project_1.0.orig.tar.gz" | cut -d' ' -f1) $(stat -c %s "$work/project_1.0.orig.tar.gz") project_1.0.orig.tar.gz
+DSC
+sbom source "$work/project_1.0.orig.tar.gz" "$work/source.cdx.json"
+sbom source "$work/project_1.0-1.dsc" "$work/dsc.cdx.json"
+sboms+=("$work/source.cdx.json" "$work/dsc.cdx.json")
+# Each row: the SBOM, a file it must list and that file's content.
+while IFS='|' read -r file name path; do
+    listed=$(jq -r --arg name "$name" '.components[] | select(.name == $name) | .hashes[0].content' "$file")
+    [ "$listed" = "$(sha256sum <"$path" | cut -d' ' -f1)" ] ||
+        fail "$(basename "$file") lists $name with the SHA-256 '$listed', not its own"
+done <<ROWS
+$work/source.cdx.json|project/src/main.cpp|$work/tree/project/src/main.cpp
+$work/source.cdx.json|project/inner.tar.gz|$work/tree/project/inner.tar.gz
+$work/source.cdx.json|project/inner.tar.gz/nested/file.txt|$work/inner/nested/file.txt
+$work/dsc.cdx.json|project_1.0.orig.tar.gz|$work/project_1.0.orig.tar.gz
+$work/dsc.cdx.json|project_1.0.orig.tar.gz/project/LICENSE|$work/tree/project/LICENSE
+ROWS
+
+node "$source_dir/tests/sbom_check.js" "${sboms[@]}" || failures=$((failures + 1))
+((failures == 0))
