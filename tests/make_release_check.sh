@@ -24,7 +24,7 @@ start=$SECONDS
 
 # ---- The release, signed with a throwaway key ---------------------------------------------
 gpg --batch --quiet --passphrase '' --quick-gen-key 'Degreeswapper release check <release-check@example.org>' ed25519 sign 1d 2>/dev/null
-fingerprint=$(gpg --batch --with-colons --list-secret-keys release-check@example.org | awk -F: '$1 == "fpr" { print $10; exit }')
+fingerprint=$(gpg --batch --with-colons --list-secret-keys release-check@example.org 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 gpg --batch --export "$fingerprint" >"$work/public-key.gpg"
 version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' "$source/CMakeLists.txt")
 snapshot=()
