@@ -31,9 +31,13 @@
 # Usage: packaging/make_release.sh [--key KEY] [--sign-snapshot] [--source-tarball TARBALL] OUTPUT
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
-# Dates come from the changelogs alone, and file lists in byte order.
+# Dates come from the changelogs alone, and file lists in byte order. The
+# files are for everyone to read, whatever the caller's umask: rpmbuild
+# records its sources' modes in the source RPM (and the RPM that source
+# RPM's digest).
 unset SOURCE_DATE_EPOCH
 export LC_ALL=C
+umask 022
 
 fail() {
     echo "make_release: $*" >&2

@@ -110,11 +110,12 @@ step=$SECONDS
     rebuild "$tree" "$tarball"
 echo "made again from $tarball: $((SECONDS - step)) s"
 again=$work/a/second/release
-compared=0
+compared=0 differing=()
 for file in $(cd "$release" && LC_ALL=C ls | grep -v '\.asc$'); do
-    cmp "$release/$file" "$again/$file" || { echo "$file differs when made again from $tarball"; exit 1; }
+    cmp -s "$release/$file" "$again/$file" || differing+=("$file")
     compared=$((compared + 1))
 done
+((${#differing[@]} == 0)) || { echo "made again from $tarball, these differ: ${differing[*]}"; exit 1; }
 [ "$(cd "$again" && LC_ALL=C ls)" = "$(cd "$release" && LC_ALL=C ls | grep -v '\.asc$')" ] ||
     { echo "made again, the release has other files:"; ls "$again"; exit 1; }
 echo "made again from $tarball alone (umask 077, TZ America/Adak, user $second_user, another folder, no git): the same bytes of all $compared files"
