@@ -30,7 +30,7 @@
 #
 # Usage: packaging/make_release.sh [--key KEY] [--sign-snapshot] [--source-tarball TARBALL] OUTPUT
 set -euo pipefail
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/.." && pwd -P)
 # Dates come from the changelogs alone, and file lists in byte order. The
 # files are for everyone to read, whatever the caller's umask: rpmbuild
 # records its sources' modes in the source RPM (and the RPM that source
@@ -93,7 +93,8 @@ if [ -n "$given_tarball" ]; then
     tarball=$work/dist/$(basename "$given_tarball")
 else
     command -v git >/dev/null || fail "missing tools: git (Debian package git)"
-    git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
+    # A tree unpacked inside some other checkout is not that checkout.
+    [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$source" ] ||
         fail "$source is no git checkout: to make the release again from its published source, name the tarball with --source-tarball"
     changes=$(git -C "$source" status --porcelain)
     [ -z "$changes" ] ||
