@@ -24,8 +24,10 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     file(WRITE "${overrides}" "${text}")
 elseif(CPACK_GENERATOR STREQUAL "RPM")
     # An RPM carries its changelog in its header and its licence in the
-    # licences' folder, instead of Debian's copyright file.
-    file(REMOVE_RECURSE "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc")
+    # licences' folder, instead of Debian's copyright file; its documents
+    # folder keeps the README and NEWS.
+    file(REMOVE "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/${CPACK_PACKAGE_NAME}/copyright"
+        "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/${CPACK_PACKAGE_NAME}/changelog.gz")
     add_file(LICENSE share/licenses/${CPACK_PACKAGE_NAME}/LICENSE)
     # rpmbuild lowers only later times to SOURCE_DATE_EPOCH: a file that the
     # last commit left alone may be older in one clone than in another.

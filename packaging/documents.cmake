@@ -1,33 +1,34 @@
 # SPDX-License-Identifier: MIT
 # Included by CMakeLists.txt. Fills the version, the release date, the
 # summary (the project's description), the home page and the package
-# description (packaging/description.txt) into the man page, Debian's
-# changelog and the metainfo, in the folder ${documents} of the build tree,
-# and defines write_rpm_changelog for the RPM package.
+# description (packaging/description.txt) into the man page and the
+# metainfo, and writes cpack's changelog from debian/changelog, in the
+# folder ${documents} of the build tree, and defines write_rpm_changelog for
+# the RPM package.
 set(documents ${PROJECT_BINARY_DIR}/documents)
 
-# The changelogs name the weekday, which rpmbuild checks against the date.
 if(NOT DEGREESWAPPER_RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
     message(FATAL_ERROR "DEGREESWAPPER_RELEASE_DATE is ${DEGREESWAPPER_RELEASE_DATE}, not YYYY-MM-DD")
 endif()
-set(release_year ${CMAKE_MATCH_1})
-set(release_day ${CMAKE_MATCH_3})
-# A leading 1 keeps math from reading 08 and 09 as octal.
-math(EXPR release_month "1${CMAKE_MATCH_2} - 101")
-set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(GET month_names ${release_month} release_month_name)
-# Sakamoto's method, from Sunday: January and February count as months of
-# the year before.
-set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
-list(GET month_offsets ${release_month} month_offset)
-set(year ${release_year})
-if(release_month LESS 2)
+# The release date's midnight in UTC as seconds since 1970, which stands in
+# for SOURCE_DATE_EPOCH where there is no git history to take a time from (a
+# build from the source tarball), as debian/changelog's date does for
+# dpkg-buildpackage. Days from the civil date as Howard Hinnant counts them,
+# from March, so that the leap day ends a year; a leading 1 keeps math from
+# reading 08 and 09 as octal.
+set(year ${CMAKE_MATCH_1})
+math(EXPR month "1${CMAKE_MATCH_2} - 100")
+math(EXPR day "1${CMAKE_MATCH_3} - 100")
+if(month LESS_EQUAL 2)
     math(EXPR year "${year} - 1")
+    math(EXPR month "${month} + 9")
+else()
+    math(EXPR month "${month} - 3")
 endif()
-math(EXPR weekday "(${year} + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${month_offset} + 1${release_day} - 100) % 7")
-set(weekday_names Sun Mon Tue Wed Thu Fri Sat)
-list(GET weekday_names ${weekday} release_weekday)
-set(debian_release_date "${release_weekday}, ${release_day} ${release_month_name} ${release_year} 00:00:00 +0000")
+math(EXPR year_of_era "${year} % 400")
+math(EXPR day_of_year "(153 * ${month} + 2) / 5 + ${day} - 1")
+math(EXPR DEGREESWAPPER_RELEASE_EPOCH "((${year} / 400) * 146097 + ${year_of_era} * 365 + ${year_of_era} / 4
+    - ${year_of_era} / 100 + ${day_of_year} - 719468) * 86400")
 
 # The metainfo's description: the same text in XML paragraphs, each line
 # indented as the file's other elements are.
@@ -39,8 +40,20 @@ string(REPLACE ">" "&gt;" metainfo_description "${metainfo_description}")
 string(REGEX REPLACE "\n[ \t]*\n[ \t\n]*" "\n    </p>\n    <p>\n" metainfo_description "${metainfo_description}")
 string(REGEX REPLACE "\n([^ ])" "\n      \\1" metainfo_description "${metainfo_description}")
 
+# A development version is announced to software centres as one.
+if(DEGREESWAPPER_VERSION MATCHES "~dev$")
+    set(metainfo_release_type development)
+else()
+    set(metainfo_release_type stable)
+endif()
+
 configure_file(degreeswapper.1 ${documents}/degreeswapper.1 @ONLY)
-configure_file(packaging/changelog.in ${documents}/changelog @ONLY)
+# cpack's packages, which have no Debian revision, carry debian/changelog's
+# entries with the revision taken off each version: one changelog to keep.
+configure_file(debian/changelog ${documents}/debian-changelog COPYONLY)
+file(READ ${documents}/debian-changelog changelog_text)
+string(REGEX REPLACE "(^|\n)degreeswapper \\(([^)]+)-[0-9]+\\)" "\\1degreeswapper (\\2)" changelog_text "${changelog_text}")
+file(WRITE ${documents}/changelog "${changelog_text}")
 configure_file(data/io.github.degreeswapper.degreeswapper.metainfo.xml.in
     ${documents}/io.github.degreeswapper.degreeswapper.metainfo.xml @ONLY)
 

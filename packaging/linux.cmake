@@ -44,6 +44,9 @@ install(CODE "
 install(FILES ${documents}/degreeswapper.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${documents}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What a user reads first: what the program does, and what changed.
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES NEWS.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The menu entry starts the program in a terminal; the icon theme takes the
 # pixel-drawn small sizes over the scalable drawing where both exist.
 install(FILES data/degreeswapper.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -82,8 +85,9 @@ set(CPACK_RPM_PACKAGE_REQUIRES hicolor-icon-theme)
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_CHANGELOG_FILE ${documents}/rpm-changelog)
 write_rpm_changelog(${documents}/changelog ${CPACK_RPM_PACKAGE_RELEASE} ${CPACK_RPM_CHANGELOG_FILE})
-set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/degreeswapper/LICENSE")
-set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/applications /usr/share/licenses
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/degreeswapper/LICENSE"
+    "%doc /usr/share/doc/degreeswapper/NEWS.md" "%doc /usr/share/doc/degreeswapper/README.md")
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/applications /usr/share/doc /usr/share/licenses
     /usr/share/man /usr/share/man/man1 /usr/share/metainfo /usr/share/icons /usr/share/icons/hicolor)
 foreach(size 16x16 24x24 scalable)
     list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION

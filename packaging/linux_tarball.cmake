@@ -9,7 +9,7 @@
 # ---- Third-party notices ---------------------------------------------------------
 # From the linker's map, as the Windows program's are (see packaging/notices.cmake).
 target_link_options(degreeswapper PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/degreeswapper.map)
-set(tarball_folder degreeswapper-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-linux)
+set(tarball_folder degreeswapper-${DEGREESWAPPER_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-linux)
 set(tarball_staging ${PROJECT_BINARY_DIR}/linux_tarball)
 add_custom_command(OUTPUT ${tarball_staging}/NOTICES
     COMMAND ${CMAKE_COMMAND} -DMAP=${PROJECT_BINARY_DIR}/degreeswapper.map -DPROGRAM=degreeswapper
@@ -40,7 +40,7 @@ add_custom_command(OUTPUT ${tarball} ${tarball}.cdx.json
         -DMAP=${PROJECT_BINARY_DIR}/degreeswapper.map -DSTAGING=${tarball_staging}
         -DMAN_PAGE=${documents}/degreeswapper.1 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
         -DFOLDER=${tarball_folder} -DTARBALL=${tarball} -DTAR=${TAR} -DGZIP=${GZIP}
-        -DVERSION=${PROJECT_VERSION} -DHOMEPAGE=${DEGREESWAPPER_HOMEPAGE} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+        -DVERSION=${DEGREESWAPPER_VERSION} -DHOMEPAGE=${DEGREESWAPPER_HOMEPAGE} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
         -P ${PROJECT_SOURCE_DIR}/packaging/linux_tarball_pack.cmake
     DEPENDS degreeswapper ${tarball_staging}/NOTICES ${tarball_staging}/README ${documents}/degreeswapper.1
         ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/linux_tarball_pack.cmake

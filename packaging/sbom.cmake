@@ -28,8 +28,8 @@
 #
 # -DPROGRAM, -DVERSION and -DSOURCE_DIR may be left out: the program is
 # then degreeswapper, the source folder the one above this script, and the
-# version the one its CMakeLists.txt's project() names (name another, such
-# as a development version, as the build names files with it).
+# version the one its CMakeLists.txt sets as DEGREESWAPPER_VERSION, which
+# every file is named with.
 # Optional everywhere: -DHOMEPAGE=URL, the program's home page. The
 # document's one time is SOURCE_DATE_EPOCH's, else the project's release
 # date; its serial number is derived from the file's name, version and
@@ -37,7 +37,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 # By default the program is degreeswapper, the source folder the one this
-# script is in, and the version its CMakeLists.txt's project() gives.
+# script is in, and the version its CMakeLists.txt's DEGREESWAPPER_VERSION gives.
 if(NOT DEFINED PROGRAM)
     set(PROGRAM degreeswapper)
 endif()
@@ -46,7 +46,7 @@ if(NOT DEFINED SOURCE_DIR)
 endif()
 if(NOT DEFINED VERSION)
     file(READ "${SOURCE_DIR}/CMakeLists.txt" project_text)
-    if(project_text MATCHES "project\\(degreeswapper[ \t\n]+VERSION[ \t]+([^ \t\n)]+)")
+    if(project_text MATCHES "\nset\\(DEGREESWAPPER_VERSION ([^ \t\n)]+)\\)")
         set(VERSION ${CMAKE_MATCH_1})
     endif()
 endif()

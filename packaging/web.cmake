@@ -70,7 +70,7 @@ endforeach()
 list(JOIN page_file_names "|" page_file_names)
 add_custom_command(OUTPUT ${web_folder}/service_worker.js
     COMMAND ${CMAKE_COMMAND} -DFOLDER=${web_folder} -DFILES=${page_file_names}
-        -DVERSION=${PROJECT_VERSION} -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/service_worker.js.in
+        -DVERSION=${DEGREESWAPPER_VERSION} -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/service_worker.js.in
         -P ${PROJECT_SOURCE_DIR}/packaging/web_store.cmake
     DEPENDS ${page_files} ${PROJECT_SOURCE_DIR}/web/service_worker.js.in
         ${PROJECT_SOURCE_DIR}/packaging/web_store.cmake

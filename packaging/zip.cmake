@@ -6,7 +6,7 @@
 # degreeswapper-VERSION-PLATFORM.zip.cdx.json.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${zip_platform})
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${DEGREESWAPPER_VERSION}-${zip_platform})
 # Every entry's time and folder mode set whatever the build's time and umask,
 # and the zip made again with nothing of the builder's user or timezone.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/zip_pre_build.cmake)
@@ -14,6 +14,6 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/zip_post_build.cmak
 # Beside the zip, its SBOM (packaging/sbom.cmake), from the program's linker
 # map, which its NOTICES.txt is written from too.
 set(CPACK_DEGREESWAPPER_MAP ${PROJECT_BINARY_DIR}/degreeswapper.map)
-set(CPACK_DEGREESWAPPER_VERSION ${PROJECT_VERSION})
+set(CPACK_DEGREESWAPPER_VERSION ${DEGREESWAPPER_VERSION})
 set(CPACK_DEGREESWAPPER_HOMEPAGE ${DEGREESWAPPER_HOMEPAGE})
 include(CPack)

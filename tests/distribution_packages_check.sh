@@ -26,19 +26,9 @@ name=$(basename "$tarball" .tar.gz)
 version=${name#degreeswapper-}
 echo "source tarball: $(basename "$tarball"), $(stat -c %s "$tarball") bytes"
 
-# Shows the log of a step that failed, then fails.
-run_logged() { # LOG COMMAND...
-    local log=$1
-    shift
-    "$@" >"$log" 2>&1 || { tail -n 80 "$log"; echo "failed: $*"; exit 1; }
-}
-
 # ---- Debian ---------------------------------------------------------------------
 debian_build() { # FOLDER UMASK TIMEZONE DEB_BUILD_OPTIONS
-    mkdir -p "$1"
-    cp "$tarball" "$1/degreeswapper_$version.orig.tar.gz"
-    (umask "$2" && cd "$1" && tar xzf "degreeswapper_$version.orig.tar.gz" &&
-        cd "$name" && run_logged "$1/build.log" env TZ="$3" DEB_BUILD_OPTIONS="$4" dpkg-buildpackage -us -uc -j2)
+    (umask "$2" && TZ="$3" DEB_BUILD_OPTIONS="$4" "$source"/packaging/distribution_packages.sh debian "$tarball" "$1")
 }
 start=$SECONDS
 debian_build "$work/debian" 022 Pacific/Kiritimati ""
@@ -50,10 +40,14 @@ changes=$(echo "$work"/debian/degreeswapper_*.changes)
 package=$(echo "$work"/debian/degreeswapper_*.deb)
 grep -E '^[0-9]+% tests passed' "$work/debian/build.log"
 
+# A development version's changelog entry is UNRELEASED, as Debian marks
+# one not meant for upload; a release's names its distribution.
+unreleased=()
+[[ $version != *~dev ]] || unreleased=(--suppress-tags unreleased-changes)
 echo "lintian --pedantic -I on $(basename "$changes"):"
-lintian --pedantic -I --show-overrides "$changes" 2>&1 | grep -v '^running with root privileges' || true
+lintian --pedantic -I --show-overrides "${unreleased[@]}" "$changes" 2>&1 | grep -v '^running with root privileges' || true
 # Shown, overridden tags count as failures: the verdict comes from a run without them.
-lintian --pedantic -I --fail-on error,warning,info,pedantic "$changes" >/dev/null 2>&1 ||
+lintian --pedantic -I --fail-on error,warning,info,pedantic "${unreleased[@]}" "$changes" >/dev/null 2>&1 ||
     { echo "lintian reports a tag that debian/ does not override"; exit 1; }
 
 second=$work/again/debian/$(basename "$package")
@@ -104,14 +98,12 @@ fi
 echo "autopkgtest against a copy whose program is broken fails, as it must ($((SECONDS - start)) s)"
 
 # ---- RPM --------------------------------------------------------------------------
-# --nodeps: the RPM database of a Debian machine holds none of the build
-# dependencies, which are Debian's packages here.
 tar -xzf "$tarball" -C "$work" "$name/packaging/degreeswapper.spec" "$name/packaging/rpmlint.toml"
 start=$SECONDS
 # As a packager would: rpmbuild finds the recipe in the tarball.
-run_logged "$work/rpmbuild.log" rpmbuild -ta --nodeps --define "_topdir $work/rpm" "$tarball"
+"$source"/packaging/distribution_packages.sh rpm "$tarball" "$work/rpm"
 echo "rpmbuild -ta: $((SECONDS - start)) s"
-grep -E '^[0-9]+% tests passed' "$work/rpmbuild.log"
+grep -E '^[0-9]+% tests passed' "$work/rpm/build.log"
 source_rpm=$(echo "$work"/rpm/SRPMS/degreeswapper-*.src.rpm)
 rpm_packages=("$work"/rpm/RPMS/*/*.rpm)
 echo "rpmlint on the recipe, $(basename "$source_rpm") and ${rpm_packages[*]##*/}:"

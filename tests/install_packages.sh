@@ -10,10 +10,12 @@ set -euo pipefail
 # GoogleTest for the process tests, strace to make a system call fail on
 # purpose, groff to check the man page, dpkg-dev, whose dpkg-shlibdeps cpack
 # uses to write the package's Depends, rpm, whose rpmbuild makes the RPM
-# package, the validators of the menu entry, its metainfo and its icons, and
-# fast_float, which the number reader's check compares the standard library's with.
+# package, the validators of the menu entry, its metainfo and its icons,
+# fast_float, which the number reader's check compares the standard
+# library's with, and git and gnupg, with which the release command's
+# refusals are tried.
 packages=(cmake make g++ libgtest-dev strace groff-base dpkg-dev rpm
-    desktop-file-utils appstream librsvg2-bin python3 libfast-float-dev "$@")
+    desktop-file-utils appstream librsvg2-bin python3 libfast-float-dev git gnupg "$@")
 
 missing=()
 for package in "${packages[@]}"; do

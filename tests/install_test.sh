@@ -9,7 +9,7 @@
 # put in, which must leave the prefix as it was and the packages' files
 # alone. Last, a table of installs and uninstalls, one prefix each, with
 # what a user, a failure or a hostile hand may do to them.
-# Usage: install_test.sh BUILD_DIR CASE (CASE without .in/.out)
+# Usage: install_test.sh BUILD_DIR CASE VERSION (CASE without .in/.out)
 set -euo pipefail
 build=$1
 case_base=$2
@@ -60,7 +60,7 @@ check_files() { # WHAT PREFIX FILE... [-- FILE...]
     done
 }
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+version=$3
 
 # The prefix already holds another program's files and an empty folder that
 # the install also uses: the uninstall must leave both as they were.
@@ -80,6 +80,7 @@ prefix_before=$(listing "$work/prefix")
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 check_files "cmake --install" "$work/prefix" bin/degreeswapper share/man/man1/degreeswapper.1.gz \
     share/doc/degreeswapper/copyright share/doc/degreeswapper/changelog.gz \
+    share/doc/degreeswapper/README.md share/doc/degreeswapper/NEWS.md \
     share/degreeswapper/uninstall.cmake share/degreeswapper/install_manifest.txt
 check_session "$work/prefix/bin/degreeswapper"
 check_desktop_files "$work/prefix"
@@ -97,7 +98,7 @@ while IFS='|' read -r file pattern; do
 done <<END
 $changelog|^degreeswapper ($version) 
 $changelog|^ -- .*  $(LC_ALL=C date -u -R -d "$release_date")\$
-$metainfo|<release version="$version" date="$release_date">
+$metainfo|<release version="$version" date="$release_date"[ >]
 END
 
 (cd "$work" && cpack -G DEB --config "$(realpath "$build")/CPackConfig.cmake" >/dev/null)
@@ -109,6 +110,7 @@ done
 dpkg-deb -x "$package" "$work/root"
 check_files "the Debian package" "$work/root/usr" bin/degreeswapper share/man/man1/degreeswapper.1.gz \
     share/doc/degreeswapper/copyright share/doc/degreeswapper/changelog.gz share/lintian/overrides/degreeswapper \
+    share/doc/degreeswapper/README.md share/doc/degreeswapper/NEWS.md \
     -- share/licenses share/degreeswapper
 check_session "$work/root/usr/bin/degreeswapper"
 check_desktop_files "$work/root/usr"
@@ -134,7 +136,8 @@ if ! report=$(rpm --root "$work/rpm-root" --dbpath /var/lib/rpm --nodeps --noscr
     exit 1
 fi
 check_files "the RPM package" "$work/rpm-root/usr" bin/degreeswapper share/man/man1/degreeswapper.1.gz \
-    share/licenses/degreeswapper/LICENSE -- share/doc share/lintian share/degreeswapper
+    share/licenses/degreeswapper/LICENSE share/doc/degreeswapper/README.md share/doc/degreeswapper/NEWS.md \
+    -- share/doc/degreeswapper/copyright share/doc/degreeswapper/changelog.gz share/lintian share/degreeswapper
 check_session "$work/rpm-root/usr/bin/degreeswapper"
 check_desktop_files "$work/rpm-root/usr"
 

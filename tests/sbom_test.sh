@@ -33,7 +33,7 @@ if [ ! -f "$source_dir/node_modules/@cyclonedx/cyclonedx-library/package.json" ]
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' "$source_dir/CMakeLists.txt")
 sbom() { # MODE ARTEFACT OUTPUT [-DNAME=VALUE...]
     local mode=$1 artefact=$2 output=$3
     shift 3

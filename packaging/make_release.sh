@@ -1,0 +1,292 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes every file a user downloads of the last commit's version into
+# OUTPUT, an empty folder: the source tarball; the Debian source package
+# (.dsc, the orig tarball, .debian.tar.xz) and the amd64 .deb; the source
+# RPM and the x86_64 RPM; the Windows zip; the web page's zip; the x86_64
+# and aarch64 Linux tarballs; an SBOM (a CycloneDX document, .cdx.json)
+# for each of them; SHA256SUMS over them all; and, when gpg can sign, the armored
+# detached signatures of the source tarball and of SHA256SUMS (.asc).
+#
+# Everything is built from the source tarball, unpacked, never from the
+# checkout: the release's files are what anyone can make again from the
+# published source alone (--source-tarball, in a folder unpacked from it).
+# Each file takes its dates from the release date in the changelogs, so two
+# runs on one tarball give the same bytes wherever, whoever and whenever.
+#
+# A release version (MAJOR.MINOR.PATCH) needs a clean checkout and a version
+# that NEWS.md, debian/changelog, the RPM recipe's %changelog and the
+# metainfo all give with CMakeLists.txt's release date. A development
+# version (~dev) makes the same files as a snapshot, named with that
+# version, and signs them only when asked to with --sign-snapshot.
+#
+# The key: --key KEY, else DEGREESWAPPER_SIGNING_KEY, else gpg's default
+# key; without one, nothing is signed, which the command says. A named key
+# that cannot sign stops it before anything is built.
+#
+# Nothing goes into OUTPUT until the whole release is made; SHA256SUMS goes
+# in last, so a copy broken off midway never looks whole, and a failure
+# takes back what it had moved in.
+#
+# Usage: packaging/make_release.sh [--key KEY] [--sign-snapshot] [--source-tarball TARBALL] OUTPUT
+set -euo pipefail
+source=$(cd "$(dirname "$0")/.." && pwd -P)
+# Dates come from the changelogs alone, and file lists in byte order. The
+# files are for everyone to read, whatever the caller's umask: rpmbuild
+# records its sources' modes in the source RPM (and the RPM that source
+# RPM's digest).
+unset SOURCE_DATE_EPOCH
+export LC_ALL=C
+umask 022
+
+fail() {
+    echo "make_release: $*" >&2
+    exit 1
+}
+usage() {
+    echo "usage: packaging/make_release.sh [--key KEY] [--sign-snapshot] [--source-tarball TARBALL] OUTPUT" >&2
+    exit 2
+}
+
+# ---- Arguments --------------------------------------------------------------------
+key=${DEGREESWAPPER_SIGNING_KEY:-}
+sign_snapshot=false
+given_tarball=
+output=
+while (($#)); do
+    case $1 in
+    --key) (($# >= 2)) || usage; key=$2; shift 2 ;;
+    --sign-snapshot) sign_snapshot=true; shift ;;
+    --source-tarball) (($# >= 2)) || usage; given_tarball=$2; shift 2 ;;
+    -h | --help) usage ;;
+    -*) echo "make_release: unknown option $1" >&2; usage ;;
+    *) [ -z "$output" ] || usage; output=$1; shift ;;
+    esac
+done
+[ -n "$output" ] || usage
+
+[ -d "$output" ] || fail "the output folder $output does not exist: make it, empty"
+if [ -n "$(ls -A "$output")" ]; then
+    fail "the output folder $output is not empty (it holds $(ls -A "$output" | head -3 | paste -sd ' ')...): give an empty one"
+fi
+[ -w "$output" ] || fail "the output folder $output is not writable"
+output=$(realpath "$output")
+
+# ---- The source -----------------------------------------------------------------------
+work=$(mktemp -d)
+moved=()
+finished=false
+cleanup() {
+    rm -rf "$work"
+    if ! $finished && ((${#moved[@]})); then
+        (cd "$output" && rm -f -- "${moved[@]}")
+    fi
+}
+trap cleanup EXIT
+mkdir "$work/dist" "$work/unpacked" "$work/logs"
+
+if [ -n "$given_tarball" ]; then
+    [ -f "$given_tarball" ] || fail "no source tarball $given_tarball"
+    [[ $(basename "$given_tarball") == degreeswapper-*.tar.gz ]] ||
+        fail "$given_tarball is not named degreeswapper-VERSION.tar.gz"
+    cp "$given_tarball" "$work/dist/"
+    tarball=$work/dist/$(basename "$given_tarball")
+else
+    command -v git >/dev/null || fail "missing tools: git (Debian package git)"
+    # A tree unpacked inside some other checkout is not that checkout.
+    [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$source" ] ||
+        fail "$source is no git checkout: to make the release again from its published source, name the tarball with --source-tarball"
+    changes=$(git -C "$source" status --porcelain)
+    [ -z "$changes" ] ||
+        fail "the checkout has uncommitted changes, which the release would leave out: commit or remove them first:"$'\n'"$changes"
+    tarball=$("$source"/packaging/source_tarball.sh "$work/dist")
+fi
+name=$(basename "$tarball" .tar.gz)
+tar -xzf "$tarball" -C "$work/unpacked"
+tree=$work/unpacked/$name
+[ -f "$tree/CMakeLists.txt" ] || fail "$(basename "$tarball") holds no $name/CMakeLists.txt"
+version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' "$tree/CMakeLists.txt")
+release_date=$(sed -n 's/^set(DEGREESWAPPER_RELEASE_DATE \([^ )]*\))$/\1/p' "$tree/CMakeLists.txt")
+[ "$name" = "degreeswapper-$version" ] || fail "$(basename "$tarball") holds version ${version:-none}, not the one its name gives"
+
+# ---- Release or snapshot --------------------------------------------------------------
+# A release's version is given, with one date, in every place a user or a
+# distribution reads it; CMakeLists.txt fills in the rest.
+if [[ $version == *~dev ]]; then
+    kind=snapshot
+else
+    kind=release
+    disagreements=()
+    agree() { # WHAT VERSION_AND_DATE_FOUND
+        [ "$2" = "$version $release_date" ] ||
+            disagreements+=("$1 gives ${2:-no entry}, not $version $release_date")
+    }
+    agree NEWS.md "$(sed -n 's/^## \([^ ]*\) (\([0-9-]*\))$/\1 \2/p' "$tree/NEWS.md" | head -1)"
+    agree debian/changelog "$(sed -n '1s/^degreeswapper (\([^-)]*\)-[^)]*).*/\1/p' "$tree/debian/changelog") $(
+        sed -n '0,/^ -- /s/^ -- .*  //p' "$tree/debian/changelog" | xargs -r -I{} date -u -d {} +%F)"
+    agree "the RPM recipe's %changelog" "$(sed -n '/^%changelog$/{n;p;q}' "$tree/packaging/degreeswapper.spec" |
+        sed -n 's/^\* \(... ... .. ....\) .* - \([^-]*\)-[^-]*$/\2 \1/p' | { read -r v d && echo "$v $(date -u -d "$d" +%F)"; } || true)"
+    agree "the metainfo" "$(sed -n 's/^ *<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' \
+        "$tree/data/io.github.degreeswapper.degreeswapper.metainfo.xml.in" | head -1 |
+        sed "s/@DEGREESWAPPER_VERSION@/$version/; s/@DEGREESWAPPER_RELEASE_DATE@/$release_date/")"
+    if sed -n 1p "$tree/debian/changelog" | grep -q ') UNRELEASED;'; then
+        disagreements+=("debian/changelog's newest entry is UNRELEASED, not for a distribution")
+    fi
+    if ((${#disagreements[@]})); then
+        fail "version $version of $release_date (CMakeLists.txt) is a release, but:$(printf '\n  %s' "${disagreements[@]}")"
+    fi
+fi
+
+# ---- The key --------------------------------------------------------------------------
+# Checked by signing a few bytes before anything is built: a release made
+# for an hour and then not signed is no use.
+signing=false
+if [ "$kind" = snapshot ] && ! $sign_snapshot; then
+    [ -z "$key" ] || fail "$version is a development version: a key ($key) signs its snapshot only with --sign-snapshot"
+elif [ -n "$key" ] || { command -v gpg >/dev/null && gpg --batch --list-secret-keys --with-colons 2>/dev/null | grep -q '^sec'; }; then
+    command -v gpg >/dev/null || fail "missing tools: gpg (Debian package gpg), to sign with $key"
+    signer=()
+    key_name="gpg's default key"
+    [ -z "$key" ] || { signer=(--local-user "$key"); key_name=$key; }
+    echo "signing test" >"$work/signing-test"
+    if ! gpg --batch --yes --armor --detach-sign "${signer[@]}" -o "$work/signing-test.asc" "$work/signing-test" \
+        >"$work/logs/signing-test" 2>&1; then
+        fail "the key $key_name cannot sign: $(grep -v '^gpg: using' "$work/logs/signing-test" | paste -sd ' ')"
+    fi
+    signing=true
+fi
+
+# ---- Tools --------------------------------------------------------------------------
+# Checked after what was asked for, which needs only git, tar and gpg: a
+# wrong request is told as such on any machine.
+# Each tool the builds run, and the Debian package that brings it.
+tools=(
+    "cmake cmake" "make make" "g++ g++" "gzip gzip" "tar tar" "sha256sum coreutils"
+    "dpkg-buildpackage dpkg-dev" "dh debhelper" "rpmbuild rpm"
+    "x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64" "icotool icoutils" "groff groff-base"
+    "clang clang" "wasm-ld lld" "wasm-opt binaryen" "node nodejs" "advdef advancecomp"
+    "rsvg-convert librsvg2-bin" "zip zip" "aarch64-linux-gnu-g++ g++-aarch64-linux-gnu"
+    "dpkg-deb dpkg" "rpm2cpio rpm" "cpio cpio")
+[ -n "$given_tarball" ] || tools+=("git git")
+missing=()
+for entry in "${tools[@]}"; do
+    command -v "${entry%% *}" >/dev/null || missing+=("${entry%% *} (Debian package ${entry#* })")
+done
+((${#missing[@]} == 0)) || fail "missing tools: ${missing[*]}"
+
+# ---- Builds ---------------------------------------------------------------------------
+# Shows the log of a step that failed, then fails; says how long each took.
+step() { # NAME COMMAND...
+    local step_name=$1 start=$SECONDS
+    shift
+    "$@" >"$work/logs/$step_name" 2>&1 || {
+        tail -n 60 "$work/logs/$step_name"
+        fail "$step_name failed: $*"
+    }
+    echo "$step_name: $((SECONDS - start)) s"
+}
+
+echo "making the $kind of degreeswapper $version ($release_date) from $(basename "$tarball")"
+dist=$work/dist
+builds=$work/builds
+mkdir "$builds"
+
+# The packages of the distributions, unpacked from the tarball by their own
+# tools; their tests run in CI (tests/distribution_packages_check.sh).
+step "Debian packages" env DEB_BUILD_OPTIONS=nocheck "$tree"/packaging/distribution_packages.sh debian "$tarball" "$builds/debian"
+debian_version=$(sed -n '1s/^degreeswapper (\([^)]*\)).*/\1/p' "$tree/debian/changelog")
+for file in "degreeswapper_${debian_version%-*}.orig.tar.gz" "degreeswapper_$debian_version.debian.tar.xz" \
+    "degreeswapper_$debian_version.dsc" "degreeswapper_${debian_version}_amd64.deb"; do
+    [ -f "$builds/debian/$file" ] || fail "dpkg-buildpackage made no $file"
+    cp "$builds/debian/$file" "$dist/"
+done
+step "RPM packages" "$tree"/packaging/distribution_packages.sh rpm "$tarball" "$builds/rpm" --nocheck --without check
+cp "$builds"/rpm/SRPMS/degreeswapper-*.src.rpm "$builds"/rpm/RPMS/x86_64/degreeswapper-"$version"-*.x86_64.rpm "$dist/"
+
+# cmake's own builds, each in a folder of its own beside the unpacked tree.
+zip_build() { # FOLDER TOOLCHAIN
+    cmake -S "$tree" -B "$1" --toolchain "$2" && cmake --build "$1" -j2 && (cd "$1" && cpack -G ZIP)
+}
+linux_build() { # FOLDER [CMAKE_OPTION...]
+    local folder=$1
+    shift
+    cmake -S "$tree" -B "$folder" -DDEGREESWAPPER_STATIC=ON "$@" && cmake --build "$folder" -j2 --target linux_tarball
+}
+step "Windows zip" zip_build "$builds/windows" "$tree/cmake/x86_64-w64-mingw32.cmake"
+step "web zip" zip_build "$builds/web" "$tree/cmake/wasm32-wasi.cmake"
+step "Linux tarball (x86_64)" linux_build "$builds/linux-x86_64"
+step "Linux tarball (aarch64)" linux_build "$builds/linux-aarch64" --toolchain "$tree/cmake/aarch64-linux-gnu.cmake"
+for file in "$builds/windows/degreeswapper-$version-win64.zip" "$builds/web/degreeswapper-$version-web.zip" \
+    "$builds/linux-x86_64/degreeswapper-$version-x86_64-linux.tar.gz" \
+    "$builds/linux-aarch64/degreeswapper-$version-aarch64-linux.tar.gz"; do
+    [ -f "$file" ] || fail "the build made no $(basename "$file")"
+    # Each of these builds writes its SBOM beside what it makes.
+    [ -f "$file.cdx.json" ] || fail "the build made no $(basename "$file").cdx.json"
+    cp "$file" "$file.cdx.json" "$dist/"
+done
+
+# ---- SBOMs ----------------------------------------------------------------------------
+# A CycloneDX document beside each file (packaging/sbom.cmake): the zips'
+# and the Linux tarballs' were written by their builds, from the linker's
+# maps; the packages' are read from the program inside each, the sources'
+# list every file.
+sbom() { # MODE ARTEFACT [CMAKE_OPTION...]
+    local mode=$1 artefact=$2
+    shift 2
+    cmake -DMODE="$mode" -DARTEFACT="$artefact" -DPROGRAM=degreeswapper -DVERSION="$version" \
+        -DSOURCE_DIR="$tree" -DOUTPUT="$artefact.cdx.json" "$@" -P "$tree/packaging/sbom.cmake"
+}
+# The program inside a .deb or .rpm.
+unpacked_program() { # PACKAGE
+    local folder
+    folder=$work/programs/$(basename "$1")
+    mkdir -p "$folder"
+    case $1 in
+    *.deb) dpkg-deb -x "$1" "$folder" ;;
+    *.rpm) (cd "$folder" && rpm2cpio "$1" | cpio -id --quiet) ;;
+    esac
+    echo "$folder/usr/bin/degreeswapper"
+}
+start=$SECONDS
+for file in "$dist"/*; do
+    case $file in
+    *.cdx.json) ;;
+    *.deb | *.x86_64.rpm) step "SBOM of $(basename "$file")" sbom package "$file" -DEXECUTABLE="$(unpacked_program "$file")" ;;
+    *) step "SBOM of $(basename "$file")" sbom source "$file" ;;
+    esac
+done
+for file in "$dist"/*; do
+    [[ $file == *.cdx.json ]] || [ -f "$file.cdx.json" ] || fail "no SBOM for $(basename "$file")"
+done
+echo "SBOMs: $((SECONDS - start)) s"
+
+# ---- Checksums and signatures -----------------------------------------------------------
+# SHA256SUMS names every file but the signatures, which no two signings make
+# alike, so that a rebuild gives the same SHA256SUMS.
+(cd "$dist" && sha256sum -- * >"$work/SHA256SUMS")
+mv "$work/SHA256SUMS" "$dist/"
+if $signing; then
+    for file in "$tarball" "$dist/SHA256SUMS"; do
+        gpg --batch --yes --armor --detach-sign "${signer[@]}" -o "$file.asc" "$file" 2>"$work/logs/signing" ||
+            { cat "$work/logs/signing"; fail "gpg could not sign $(basename "$file")"; }
+    done
+    signed="signed $(basename "$tarball") and SHA256SUMS with $key_name"
+elif [ "$kind" = snapshot ]; then
+    signed="signed nothing: $version is a development version (--sign-snapshot signs its snapshot)"
+else
+    signed="signed nothing: gpg has no secret key (name one with --key or DEGREESWAPPER_SIGNING_KEY)"
+fi
+
+# ---- Into the output folder ---------------------------------------------------------------
+# Everything else first, then SHA256SUMS's signature, then SHA256SUMS.
+for file in $(cd "$dist" && ls | grep -v '^SHA256SUMS'); do
+    moved+=("$file")
+    mv "$dist/$file" "$output/"
+done
+for file in SHA256SUMS.asc SHA256SUMS; do
+    [ -f "$dist/$file" ] || continue
+    moved+=("$file")
+    mv "$dist/$file" "$output/"
+done
+finished=true
+echo "the $kind of degreeswapper $version is in $output: $(ls "$output" | wc -l) files; $signed"
