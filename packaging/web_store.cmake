@@ -8,6 +8,10 @@
 # digits of the SHA-256 of `sha256sum`'s lines for the files, in name order.
 # Files in FOLDER that FILES does not name, left by an earlier build, are
 # removed: the folder is deployed as it is, and its worker would not keep them.
+# First, FOLDER's index.html is written again with each file it loads asked
+# for with the first 16 hexadecimal digits of that file's SHA-256
+# (`page.js?sha256=...`), by which the worker gives a page loading as a new
+# deployment takes over the files of its own build.
 
 # ---- Files and their hashes ----------------------------------------------------
 foreach(variable FOLDER FILES VERSION TEMPLATE)
@@ -18,6 +22,23 @@ endforeach()
 set(worker_name service_worker.js)
 string(REPLACE "|" ";" FILES "${FILES}")
 list(SORT FILES)
+
+# ---- The page's references ------------------------------------------------------
+set(page ${FOLDER}/index.html)
+file(READ ${page} page_text)
+set(page_written "${page_text}")
+foreach(name IN LISTS FILES)
+    if(NOT name STREQUAL "index.html")
+        file(SHA256 ${FOLDER}/${name} file_hash)
+        string(SUBSTRING ${file_hash} 0 16 short_hash)
+        string(REPLACE "." "\\." name_pattern "${name}")
+        string(REGEX REPLACE "(src|href)=\"${name_pattern}(\\?sha256=[0-9a-f]*)?\"" "\\1=\"${name}?sha256=${short_hash}\""
+            page_written "${page_written}")
+    endif()
+endforeach()
+if(NOT page_written STREQUAL page_text)
+    file(WRITE ${page} "${page_written}")
+endif()
 set(listing "")
 set(store_files "")
 foreach(name IN LISTS FILES)

@@ -274,7 +274,10 @@ test('Ctrl+C copies a selected result and the program runs on, Ctrl+V pastes it 
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
     // From just left of the line's first character to past its last.
     const rows = await page.evaluate(line => {
-        const node = Array.from(document.getElementById('transcript').childNodes).find(child => child.data.includes(line));
+        const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
+        let node = null;
+        while (node === null && walker.nextNode())
+            node = walker.currentNode.data.includes(line) ? walker.currentNode : null;
         const range = document.createRange();
         const at = node.data.indexOf(line);
         range.setStart(node, at);
