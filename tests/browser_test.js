@@ -471,6 +471,201 @@ for (const row of cannot_run) {
     });
 }
 
+/* ===== Sizes, scrolling and long input ===== */
+
+test('the dialogue follows the browser\'s text size, and at 320 pixels and 200 % nothing scrolls sideways', async () => {
+    const sizes = async page => page.evaluate(() => ['h1', '#session', '#answer', '#stop'].map(selector =>
+        parseFloat(getComputedStyle(document.querySelector(selector)).fontSize)));
+    const page = await open_page();
+    const normal = await sizes(page);
+    const protocol = await page.context().newCDPSession(page);
+    await protocol.send('Page.setFontSizes', { fontSizes: { standard: 32, fixed: 26 } });
+    await page.reload();
+    const doubled = await sizes(page);
+    assert.deepEqual(doubled.map((size, index) => size / normal[index] >= 1.9), doubled.map(() => true),
+        `sizes ${normal.join(', ')} px became ${doubled.join(', ')} px with the text size doubled`);
+    const zoomed = await open_page({ options: { viewport: { width: 160, height: 320 }, deviceScaleFactor: 2 } });
+    await type_readme_session(zoomed);
+    const widths = await zoomed.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+    assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} pixels wide in a window of ${widths[1]}`);
+});
+
+// What of the field, with room for its focus ring, and of the two buttons
+// lies outside the visible viewport, one string each.
+async function outside_view(page) {
+    // The page scrolls in the frame after a write.
+    await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    return page.evaluate(() => {
+        const visible = window.visualViewport;
+        const view = { top: visible.offsetTop, bottom: visible.offsetTop + visible.height, left: visible.offsetLeft, right: visible.offsetLeft + visible.width };
+        return [['answer', 3], ['end-input', 0], ['stop', 0]].flatMap(([id, ring]) => {
+            const box = document.getElementById(id).getBoundingClientRect();
+            const inside = box.top - ring >= view.top && box.bottom + ring <= view.bottom && box.left - ring >= view.left && box.right + ring <= view.right;
+            return inside ? [] : [`${id} at ${box.left},${box.top} to ${box.right},${box.bottom}, the view ${view.left},${view.top} to ${view.right},${view.bottom}`];
+        });
+    });
+}
+
+for (const window of windows.slice(1)) {
+    test(`${window.name}: after every answer the field with its focus ring and both buttons are in view, also with a keyboard on screen`, async () => {
+        const { parts } = readme_session();
+        const page = await open_page({ options: window.options });
+        await wait_for_transcript(page, parts[0]);
+        const size = window.options.viewport;
+        for (const [round, keyboard] of [[0, false], [1, false], [2, false], [3, true]]) {
+            if (keyboard)
+                await page.setViewportSize({ width: size.width, height: Math.round(size.height / 2) });
+            for (const answer of ['a', '98.6', 'y']) {
+                // The program answers in one write, after the answer's echo.
+                const before = (await transcript(page)).length + answer.length + 1;
+                await page.keyboard.type(`${answer}\n`);
+                await page.waitForFunction(length => document.getElementById('transcript').textContent.length > length,
+                    before, { timeout: patience_ms });
+                assert.deepEqual(await outside_view(page), [], `after answer ${answer} of round ${round + 1}`);
+            }
+        }
+    });
+}
+
+test('a pasted text of 5,000 lines leaves the page responsive, and Stop stops it midway', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await wait_for_transcript(page, parts[0]);
+    // Tasks longer than 50 ms, as the browser reports them.
+    await page.evaluate(() => {
+        globalThis.long_tasks = [];
+        new PerformanceObserver(list => globalThis.long_tasks.push(...list.getEntries().map(entry => Math.round(entry.duration))))
+            .observe({ type: 'longtask' });
+    });
+    const conversions = 1667;
+    const lines = 'a\n98.6\ny\n'.repeat(conversions).split('\n').slice(0, 5000);
+    await paste(page, `${lines.join('\n')}\n`);
+    const results = () => page.evaluate(line => new TextDecoder().decode(globalThis.degreeswapper_page.run_output()).split(line).length - 1, result_line);
+    await page.waitForFunction(line => new TextDecoder().decode(globalThis.degreeswapper_page.run_output()).includes(line), result_line, { timeout: patience_ms });
+    await page.click('#stop');
+    await wait_for_status(page, statuses.stopped);
+    const converted = await results();
+    assert.ok(converted < conversions, `all ${converted} conversions were made before Stop`);
+    await page.waitForTimeout(300);
+    assert.equal(await results(), converted, 'the program went on after Stop');
+    const long_tasks = await page.evaluate(() => globalThis.long_tasks);
+    assert.deepEqual(long_tasks.filter(duration => duration > 200), [], `long tasks: ${long_tasks.join(', ')} ms`);
+});
+
+/* ===== The page's folder incomplete ===== */
+
+const incomplete = 'This page cannot run: its folder is incomplete';
+// A copy of the page's folder holding only the files KEEP lets through.
+function partial_folder(name, keep) {
+    const folder = path.join(profile, name);
+    fs.mkdirSync(folder, { recursive: true });
+    for (const file of fs.readdirSync(page_folder).filter(keep))
+        fs.copyFileSync(path.join(page_folder, file), path.join(folder, file));
+    return folder;
+}
+const missing_file = /ERR_FILE_NOT_FOUND|404|Failed to load/;
+const incomplete_folders = [
+    { name: 'index.html alone', keep: file => file === 'index.html' },
+    { name: 'index.html with its style sheet', keep: file => file === 'index.html' || file === 'page.css' },
+    { name: 'every file but the module\'s script', keep: file => file !== 'degreeswapper_module.js' },
+    { name: 'index.html alone, served with the strict policy', keep: file => file === 'index.html', policy: host_policy },
+];
+for (const row of incomplete_folders) {
+    test(`opened without its files (${row.name}): the page says to unzip or copy the whole folder`, async () => {
+        const folder = partial_folder(row.name.replace(/\W+/g, '_'), row.keep);
+        const host = row.policy ? await start_static_server({ folder, headers: { 'Content-Security-Policy': row.policy } }) : null;
+        try {
+            const page = await open_page({ url: host ? host.url : pathToFileURL(path.join(folder, 'index.html')).href, expected_error: missing_file });
+            const text = await page.evaluate(() => document.body.innerText);
+            assert.ok(text.includes(incomplete) && /unzip the whole zip/.test(text) && /copy the whole folder/.test(text), text);
+            assert.ok(await page.isHidden('#answer'));
+        } finally {
+            await host?.close();
+        }
+    });
+}
+
+/* ===== Runs and answers ===== */
+
+test('a run that fails after it started says so and offers Start again', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await wait_for_transcript(page, parts[0]);
+    // The next run's host fails on its second read.
+    await page.evaluate(() => {
+        const run = globalThis.run_degreeswapper;
+        globalThis.run_degreeswapper = (module, io) => {
+            let reads = 0;
+            return run(module, { ...io, read: maximum => { reads += 1; if (reads === 2) throw new Error('read failed'); return io.read(maximum); } });
+        };
+    });
+    await page.keyboard.press('Control+D');
+    await wait_for_status(page, statuses.input_ended);
+    await page.keyboard.press('Enter');
+    await wait_for_transcript(page, parts[0]);
+    await page.keyboard.type('a\n');
+    await wait_for_status(page, 'Degreeswapper failed: the program stopped on an internal error.');
+    assert.ok(await page.isVisible('#start-again'));
+    await page.click('#start-again');
+    await wait_for_transcript(page, parts[0]);
+});
+
+test('Down after Up from the newest answer brings back the unsent draft', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await page.keyboard.type('a\n');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
+    await page.keyboard.type('98');
+    for (const [key, value] of [['ArrowUp', 'a'], ['ArrowDown', '98']]) {
+        await page.keyboard.press(key);
+        assert.equal(await page.inputValue('#answer'), value, `after ${key}`);
+    }
+});
+
+test('a pasted line longer than the program reads at once is echoed once', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await wait_for_transcript(page, parts[0]);
+    const line = `${' '.repeat(65536)}a\n`;
+    await paste(page, line);
+    await wait_for_transcript(page, `${parts[0]}${line}${parts[1]}`);
+});
+
+test('End input with text in the field sends the text first: 98.6 converts, then status 1', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await page.keyboard.type('a\n98.6');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
+    await page.click('#end-input');
+    await wait_for_status(page, statuses.input_ended);
+    assert.ok((await run_output(page)).toString('utf8').startsWith(parts[0] + parts[1] + parts[2]), 'no conversion before the end');
+});
+
+test('Ctrl+C with text selected in the field copies it and does not stop the program', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await page.keyboard.type('a\n98.6');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
+    await page.evaluate(() => document.getElementById('answer').select());
+    await page.keyboard.press('Control+C');
+    await page.keyboard.press('End');
+    await page.keyboard.press('Enter');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
+    assert.equal(await page.textContent('#status'), '');
+});
+
+test('the status line is announced, and after the end the field is named after what Enter does', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await wait_for_transcript(page, parts[0]);
+    await page.keyboard.press('Control+D');
+    await wait_for_status(page, statuses.input_ended);
+    const status = page.getByRole('status');
+    assert.equal(await status.count(), 1, 'nothing has the role status');
+    assert.ok((await status.textContent()).startsWith(statuses.input_ended));
+    assert.equal(await page.getByRole('textbox', { name: 'Start again: press Enter', exact: true }).count(), 1);
+});
+
 test('every transcript case, fed past the page, writes its output byte for byte', async () => {
     const page = await open_page();
     const names = fs.readdirSync(cases_folder).filter(file => file.endsWith('.in')).map(file => file.slice(0, -3)).sort();
