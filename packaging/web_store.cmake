@@ -23,6 +23,36 @@ set(worker_name service_worker.js)
 string(REPLACE "|" ";" FILES "${FILES}")
 list(SORT FILES)
 
+# ---- Build stamp ------------------------------------------------------------------
+# The page, its style sheet and the scripts it runs first each carry the
+# build's stamp, `degreeswapper build ID`, which page.js compares: a browser
+# that takes some files past the worker while a new deployment takes over
+# may give a page files of two builds, which page.js then loads again. ID is
+# the first 16 hexadecimal digits of the SHA-256 of those files with their
+# stamps blank; the module's script gets its stamp here.
+set(stamped_files index.html page.css degreeswapper_module.js wasi_host.js page.js)
+set(stamp_pattern "degreeswapper build [0-9a-f]+")
+set(stamp_sources "")
+foreach(name IN LISTS stamped_files)
+    file(READ ${FOLDER}/${name} text)
+    if(name STREQUAL "degreeswapper_module.js" AND NOT text MATCHES "${stamp_pattern}")
+        string(APPEND text "(globalThis.degreeswapper_builds = globalThis.degreeswapper_builds || []).push('degreeswapper build 0');\n")
+        file(WRITE ${FOLDER}/${name} "${text}")
+    endif()
+    string(REGEX REPLACE "${stamp_pattern}" "degreeswapper build 0" text "${text}")
+    string(SHA256 text_hash "${text}")
+    string(APPEND stamp_sources "${text_hash}  ${name}\n")
+endforeach()
+string(SHA256 build_stamp "${stamp_sources}")
+string(SUBSTRING ${build_stamp} 0 16 build_stamp)
+foreach(name IN LISTS stamped_files)
+    file(READ ${FOLDER}/${name} text)
+    string(REGEX REPLACE "${stamp_pattern}" "degreeswapper build ${build_stamp}" stamped "${text}")
+    if(NOT stamped STREQUAL text)
+        file(WRITE ${FOLDER}/${name} "${stamped}")
+    endif()
+endforeach()
+
 # ---- The page's references ------------------------------------------------------
 set(page ${FOLDER}/index.html)
 file(READ ${page} page_text)

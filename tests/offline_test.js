@@ -43,7 +43,9 @@ fs.mkdirSync(artefacts, { recursive: true });
 // A second deployment of the page: a copy of the folder with a new version
 // whose page, style sheet and a script each carry a mark the page can
 // read, and its worker written again by the build's own script.
-function second_deployment() {
+// VERSION names it (by default the first's with '.next'); ALTER(folder),
+// if given, changes the folder as a host may serve it, once it is written.
+function second_deployment({ version = `${stored_deployment(page_folder).version}.next`, alter = () => {} } = {}) {
     const folder = fs.mkdtempSync(path.join(scratch, 'second-'));
     fs.cpSync(page_folder, folder, { recursive: true });
     const edit = (name, change) => {
@@ -53,12 +55,12 @@ function second_deployment() {
     edit('index.html', text => text.replace('</head>', '<meta name="deployment" content="2">\n</head>'));
     edit('page.css', text => `${text}:root { --deployment: 2; }\n`);
     edit('wasi_host.js', text => `${text}globalThis.degreeswapper_deployment = 2;\n`);
-    const version = `${stored_deployment(page_folder).version}.next`;
     const files = fs.readdirSync(folder).filter(name => name !== worker_name);
     execFileSync(process.env.DEGREESWAPPER_CMAKE || 'cmake', [
         `-DFOLDER=${folder}`, `-DFILES=${files.join('|')}`, `-DVERSION=${version}`,
         `-DTEMPLATE=${path.join(source_folder, 'web', `${worker_name}.in`)}`,
         '-P', path.join(source_folder, 'packaging', 'web_store.cmake')]);
+    alter(folder);
     return folder;
 }
 
@@ -257,6 +259,159 @@ for (const host of hosts) {
         }
     });
 }
+
+/* ===== Updates that go wrong ===== */
+
+// The first visit to the page served at the root of a host with the
+// policy: a session, and the worker in control. Resolves to the browser,
+// its page, its errors and the host.
+async function first_visit() {
+    const browser = await launch_browser();
+    const server = await start_static_server({ folder: page_folder, headers: { 'Content-Security-Policy': policy } });
+    await browser.page.goto(server.url);
+    await run_session(browser.page);
+    await browser.page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: patience_ms });
+    return { ...browser, server };
+}
+
+// Serves FOLDER on the host's port instead of what it served.
+async function deploy(visit, folder) {
+    await visit.server.close();
+    visit.server = await start_static_server({ folder, headers: { 'Content-Security-Policy': policy }, port: visit.server.port });
+}
+
+// Asks the browser to look for a new deployment and waits until its
+// worker has been installed, or has failed to be.
+function look_for_update() {
+    return navigator.serviceWorker.getRegistration().then(async registration => {
+        await registration.update().catch(() => {});
+        while (registration.installing !== null)
+            await new Promise(resolve => setTimeout(resolve, 20));
+        return { waiting: registration.waiting !== null, active: registration.active.scriptURL };
+    });
+}
+
+// Keeps this page from telling a new worker to take over, as a page that
+// is still loading has not yet told it; hand_over() then tells it.
+function never_hand_over() {
+    const post = ServiceWorker.prototype.postMessage;
+    ServiceWorker.prototype.postMessage = function (message, ...rest) {
+        if (message !== 'take over')
+            post.call(this, message, ...rest);
+    };
+    globalThis.hand_over = async () => {
+        const waiting = (await navigator.serviceWorker.getRegistration()).waiting;
+        if (waiting)
+            post.call(waiting, 'take over');
+    };
+}
+
+const store_names = () => caches.keys();
+
+const failed_updates = [
+    {
+        name: 'a deployment served half old, half new, leaves the old store alone',
+        deployment: () => second_deployment({ alter: folder => {
+            for (const name of ['page.css', 'wasi_host.js'])
+                fs.copyFileSync(path.join(page_folder, name), path.join(folder, name));
+        } }),
+        check: async visit => {
+            await visit.page.reload();
+            await visit.page.evaluate(look_for_update);
+            const names = await visit.page.evaluate(store_names);
+            assert.equal(names.length, 1, `stores: ${names.join(', ')}`);
+            assert.ok(names[0].includes(` ${stored_deployment(page_folder).version} `), `the store left is ${names[0]}`);
+        },
+    },
+    {
+        name: 'a deployment missing a file leaves the old one working offline',
+        deployment: () => second_deployment({ alter: folder => fs.rmSync(path.join(folder, 'wasi_host.js')) }),
+        check: async visit => {
+            await visit.page.reload();
+            await visit.page.evaluate(look_for_update);
+            await visit.server.close();
+            await visit.context.setOffline(true);
+            await visit.page.reload();
+            await run_session(visit.page);
+            assert.deepEqual(await visit.page.evaluate(loaded_marks), ['1', '1', '1']);
+            await visit.context.setOffline(false);
+        },
+    },
+    {
+        name: 'a new worker waits for the open page to hand over',
+        deployment: () => second_deployment(),
+        check: async visit => {
+            await visit.page.addInitScript(never_hand_over);
+            await visit.page.reload();
+            assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
+            // Still waiting a while later: no page told it to take over.
+            await visit.page.waitForTimeout(1000);
+            const waiting = await visit.page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).waiting !== null);
+            assert.ok(waiting, 'the new worker took over without being told');
+        },
+    },
+    {
+        name: 'a second deployment with the same version is not served by the old worker',
+        deployment: () => second_deployment({ version: stored_deployment(page_folder).version }),
+        check: async visit => {
+            await visit.page.addInitScript(never_hand_over);
+            await visit.page.reload();
+            assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
+            await visit.page.reload();
+            await run_session(visit.page);
+            assert.deepEqual(await visit.page.evaluate(loaded_marks), ['1', '1', '1']);
+        },
+    },
+];
+
+for (const row of failed_updates) {
+    test(row.name, { timeout: 8 * patience_ms }, async () => {
+        const visit = await first_visit();
+        try {
+            await deploy(visit, row.deployment());
+            await row.check(visit);
+        } finally {
+            await visit.server.close();
+            await visit.context.close();
+        }
+        // A host missing a file answers the worker's fetch with 404, which
+        // the browser logs; the page itself logs nothing.
+        assert.deepEqual(visit.errors.filter(error => !/404|Not Found/.test(error)), []);
+    });
+}
+
+test('three tabs reloading as a new deployment takes over: 50 loads, none with files of two builds', { timeout: 16 * patience_ms }, async () => {
+    const visit = await first_visit();
+    try {
+        // The new worker installed first, and told to take over by one of
+        // the tabs midway through their loads.
+        await visit.context.addInitScript(never_hand_over);
+        const tabs = [visit.page, await visit.context.newPage(), await visit.context.newPage()];
+        for (const tab of tabs)
+            await tab.goto(visit.server.url);
+        await deploy(visit, second_deployment());
+        assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
+        const loads = [];
+        await Promise.all(tabs.map(async (tab, index) => {
+            while (loads.length < 50) {
+                if (index === 0 && loads.length >= 10 && loads.length < 13)
+                    await tab.evaluate(() => globalThis.hand_over());
+                // A page that finds files of two builds loads itself again:
+                // what counts is what it runs with.
+                await tab.reload({ waitUntil: 'load' }).catch(() => {});
+                await tab.waitForFunction(() => document.readyState === 'complete' && globalThis.degreeswapper_page !== undefined,
+                    null, { timeout: patience_ms });
+                loads.push({ marks: await tab.evaluate(loaded_marks), started: await tab.evaluate(() => document.getElementById('incomplete') === null) });
+            }
+        }));
+        const mixed = loads.filter(load => new Set(load.marks).size !== 1 || !load.started);
+        assert.deepEqual(mixed, [], `${mixed.length} of ${loads.length} loads`);
+        assert.ok(loads.some(load => load.marks[0] === '2'), 'the new deployment never took over');
+    } finally {
+        await visit.server.close();
+        await visit.context.close();
+    }
+});
 
 /* ===== From disk ===== */
 

@@ -7,6 +7,9 @@
 // through run_degreeswapper (wasi_host.js).
 'use strict';
 
+// Written by the build: see "Files of one build" below.
+(globalThis.degreeswapper_builds = globalThis.degreeswapper_builds || []).push('degreeswapper build 0');
+
 (function () {
 
 /* ===== Settings ===== */
@@ -548,12 +551,43 @@ globalThis.degreeswapper_page = {
     note: text => { status_line.textContent = text; },
 };
 
+/* ===== Files of one build ===== */
+
+// The page, its style sheet and its scripts each carry their build's stamp
+// (packaging/web_store.cmake). A browser may take some files past the
+// offline store while a new deployment takes over, and so give this page
+// files of two builds: it is then loaded again, a few times at most.
+function builds_loaded() {
+    const page = document.querySelector('meta[name="degreeswapper-build"]');
+    const style = getComputedStyle(document.documentElement).getPropertyValue('--degreeswapper-build').trim().replace(/^['"]|['"]$/g, '');
+    return new Set([page ? page.content : '', style, ...globalThis.degreeswapper_builds]);
+}
+
+function reload_if_mixed() {
+    const key = 'degreeswapper reloads';
+    let reloads = 0;
+    try {
+        reloads = Number(sessionStorage.getItem(key) || 0);
+        if (builds_loaded().size > 1 && reloads < 3) {
+            sessionStorage.setItem(key, String(reloads + 1));
+            location.reload();
+            return true;
+        }
+        sessionStorage.removeItem(key);
+    } catch {
+        // Without session storage the page runs on as it loaded.
+    }
+    return false;
+}
+
 /* ===== Start ===== */
 
 // Shown only where this script runs: without it, the page is its
 // <noscript> message, or, where scripts run, its message that its folder
 // is incomplete, which stays where the module's script is missing too.
-if (typeof globalThis.degreeswapper_module === 'string' && typeof run_degreeswapper === 'function') {
+if (reload_if_mixed()) {
+    can_start = false;
+} else if (typeof globalThis.degreeswapper_module === 'string' && typeof run_degreeswapper === 'function') {
     document.getElementById('incomplete').remove();
     dialogue.hidden = false;
     start_run();
