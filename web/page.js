@@ -314,7 +314,11 @@ function start_run() {
     compiled_module.then(module => is_current() ? run_degreeswapper(module, streams) : null).then(
         status => { if (is_current()) end_run(ending_message(status)); },
         error => {
-            if (error instanceof StartError)
+            // A module already compiled cannot fail to compile again: a
+            // CompileError before the program's first read or write is
+            // WebKit refusing to instantiate it under a host's policy,
+            // which it only does at that point.
+            if (error instanceof StartError || (!started && error instanceof WebAssembly.CompileError))
                 cannot_start('Degreeswapper cannot start here: this browser is too old or has WebAssembly turned off, or the site this page comes from does not allow WebAssembly. ' +
                     'Open the page in a current browser with WebAssembly on, or from a copy of its folder on your computer.');
             else if (is_current() && !started)
