@@ -101,14 +101,17 @@ after(async () => {
 
 // Every page opened by a test; any error its scripts throw, or print on
 // the console, fails the test.
+// WebKitWebDriver runs one browser at a time: a row that needs another
+// page closes its first with close_pages().
 const opened = [];
-afterEach(async () => {
+async function close_pages() {
     const pages = opened.splice(0);
     for (const { context } of pages)
         await context.close();
     for (const { errors } of pages)
         assert.deepEqual(errors, []);
-});
+}
+afterEach(close_pages);
 
 const windows = [
     { name: 'desktop', width: 1280, height: 900 },
@@ -346,6 +349,9 @@ test('Ctrl+C copies a selected result and the program runs on, Ctrl+V pastes it 
     await page.mouse.down();
     await page.mouse.move(rows.right + 2, rows.middle, { steps: 5 });
     await page.mouse.up();
+    // Copied once the selection shows, as a person copies: WebKit can take
+    // a moment after the button's release.
+    await page.waitForFunction(line => String(getSelection()).includes(line), { timeout: patience_ms, polling: 20 }, result_line);
     await press(page, 'Control+C');
     if (can_read_clipboard)
         assert.equal((await page.evaluate(() => navigator.clipboard.readText())).trim(), result_line);
@@ -393,11 +399,7 @@ test('served with the security policy a host may send, the page runs a whole ses
     }
 });
 
-// WebKitGTK computes its light grey ButtonFace for a button the page
-// leaves unstyled, under the dark scheme's white text, though GTK paints
-// the button dark: axe-core measures the computed colours.
-const dark_known_fault = { webkit: 'WebKitGTK computes a light ButtonFace behind white text for the unstyled Start again button' };
-test('in the dark scheme the text is readable', { todo: dark_known_fault[engine.name] }, async t => {
+test('in the dark scheme the text is readable', async t => {
     const page = await open_page({ t, color_scheme: 'dark' });
     await type_readme_session(page);
     assert.ok(await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches));
@@ -513,7 +515,6 @@ const cannot_run = [
     {
         name: 'a module cut short, as by a download that broke off',
         message: damaged,
-        known_fault: { firefox: 'Firefox logs the broken stream\'s TypeError as uncaught, beside the page\'s message' },
         open: async () => {
             const whole = fs.readFileSync(path.join(page_folder, 'degreeswapper_module.js'), 'latin1').match(/= '([^']*)'/)[1];
             return page_with_module('module_cut_short', whole.slice(0, whole.length / 2 & ~3));
@@ -523,12 +524,11 @@ const cannot_run = [
         name: 'a host whose policy refuses WebAssembly',
         message: 'Degreeswapper cannot start here: this browser is too old or has WebAssembly turned off, or the site this page comes from does not allow WebAssembly.',
         expected_error: /Content Security Policy|wasm-unsafe-eval/,
-        known_fault: { webkit: 'the page takes WebKit\'s refusal for a damaged copy' },
         open: () => start_static_server({ folder: page_folder, headers: { 'Content-Security-Policy': "default-src 'self'" } }),
     },
 ];
 for (const row of cannot_run) {
-    test(`${row.name}: a clear message, and no ending`, { todo: row.known_fault?.[engine.name] }, async () => {
+    test(`${row.name}: a clear message, and no ending`, async () => {
         const host = await row.open();
         try {
             const page = await open_page({ url: host.url, expected_error: row.expected_error });
@@ -563,6 +563,7 @@ test('the dialogue follows the browser\'s text size, and at 320 pixels and 200 %
     const doubled = await sizes(page);
     assert.deepEqual(doubled.map((size, index) => size / normal[index] >= 1.9), doubled.map(() => true),
         `sizes ${normal.join(', ')} px became ${doubled.join(', ')} px with the text size doubled`);
+    await close_pages();
     // 320 pixels at 200 % lay out as 160 pixels.
     const zoomed = await open_page({ t, window: { name: 'zoomed', width: 160, height: 320 } });
     await type_readme_session(zoomed);
