@@ -276,6 +276,9 @@ for (const host of hosts) {
             await page.reload();
             await page.waitForFunction(text => document.body.innerText.includes(text), { timeout: patience_ms }, update_note);
             assert.deepEqual(await page.evaluate(loaded_marks), ['1', '1', '1']);
+            // The old store goes once the worker has heard that every open
+            // page has loaded, a moment after the note.
+            await page.waitForFunction(async () => (await caches.keys()).length === 1, { timeout: patience_ms, polling: 50 }).catch(() => {});
             const stores = await page.evaluate(read_stores);
             assert.equal(stores.length, 1, `stores left: ${stores.map(each => each.name).join(', ')}`);
             assert.ok(stores[0].name.includes(` ${second.version} `), `the store ${stores[0].name} is not the new one`);
