@@ -350,8 +350,8 @@ function never_hand_over() {
 
 // Where the engine runs no script before the page's own, the page's copy
 // holds one that keeps the hand-over back once the tab asks for it.
-const hand_over_hold_name = 'test_hand_over_hold.js';
 function add_hand_over_hold(folder) {
+    const hand_over_hold_name = 'test_hand_over_hold.js';
     fs.writeFileSync(path.join(folder, hand_over_hold_name),
         `'use strict';\nif (sessionStorage.getItem('hold_hand_over') === 'yes')\n    (${never_hand_over})();\n`);
     const index = path.join(folder, 'index.html');
