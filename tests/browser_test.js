@@ -641,15 +641,16 @@ test('a pasted text of 5,000 lines leaves the page responsive, and Stop stops it
     const lines = 'a\n98.6\ny\n'.repeat(conversions).split('\n').slice(0, 5000);
     await paste(page, `${lines.join('\n')}\n`);
     const results = () => page.evaluate(line => new TextDecoder().decode(globalThis.degreeswapper_page.run_output()).split(line).length - 1, result_line);
-    await page.waitForFunction(line => new TextDecoder().decode(globalThis.degreeswapper_page.run_output()).includes(line),
-        { timeout: patience_ms, polling: 20 }, result_line);
+    // Midway: a few blocks of lines shown (a cheap look, which adds no
+    // long task of its own).
+    await page.waitForFunction(() => document.getElementById('transcript').childElementCount >= 3, { timeout: patience_ms, polling: 50 });
     await page.click('#stop');
     await wait_for_status(page, statuses.stopped);
+    const long_tasks = await page.evaluate(() => globalThis.long_tasks);
     const converted = await results();
     assert.ok(converted < conversions, `all ${converted} conversions were made before Stop`);
     await sleep(300);
     assert.equal(await results(), converted, 'the program went on after Stop');
-    const long_tasks = await page.evaluate(() => globalThis.long_tasks);
     assert.deepEqual(long_tasks.filter(duration => duration > 200), [], `long tasks: ${long_tasks.join(', ')} ms`);
 });
 
