@@ -644,7 +644,12 @@ test('a pasted text of 5,000 lines leaves the page responsive, and Stop stops it
     // Midway: a few blocks of lines shown (a cheap look, which adds no
     // long task of its own).
     await page.waitForFunction(() => document.getElementById('transcript').childElementCount >= 3, { timeout: patience_ms, polling: 50 });
-    await page.click('#stop');
+    if (engine.lacks.moving_click === undefined) {
+        await page.click('#stop');
+    } else {
+        note_lack(t, engine, 'moving_click', 'Stop is clicked by a script, an event the page takes between its slices as a click');
+        await page.evaluate(() => document.getElementById('stop').click());
+    }
     await wait_for_status(page, statuses.stopped);
     const long_tasks = await page.evaluate(() => globalThis.long_tasks);
     const converted = await results();
