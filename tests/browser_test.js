@@ -23,9 +23,9 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { pathToFileURL } = require('node:url');
-const { engine_named, launch_browser, browser_version, new_page, note_lack, press } = require('./browsers.js');
+const { engine_named, launch_browser, browser_version, new_page, set_window, note_lack, press } = require('./browsers.js');
 const { start_static_server } = require('./static_server.js');
-const { add_error_catcher } = require('./webkit.js');
+const { add_error_catcher, error_catcher_name } = require('./webkit.js');
 
 const [engine_name, built_page_folder, cases_folder, readme, artefacts] = process.argv.slice(2);
 const engine = engine_named(engine_name);
@@ -101,14 +101,17 @@ after(async () => {
 
 // Every page opened by a test; any error its scripts throw, or print on
 // the console, fails the test.
+// WebKitWebDriver runs one browser at a time: a row that needs another
+// page closes its first with close_pages().
 const opened = [];
-afterEach(async () => {
+async function close_pages() {
     const pages = opened.splice(0);
     for (const { context } of pages)
         await context.close();
     for (const { errors } of pages)
         assert.deepEqual(errors, []);
-});
+}
+afterEach(close_pages);
 
 const windows = [
     { name: 'desktop', width: 1280, height: 900 },
@@ -331,7 +334,10 @@ test('Ctrl+C copies a selected result and the program runs on, Ctrl+V pastes it 
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
     // From just left of the line's first character to past its last.
     const rows = await page.evaluate(line => {
-        const node = Array.from(document.getElementById('transcript').childNodes).find(child => child.data.includes(line));
+        const walker = document.createTreeWalker(document.getElementById('transcript'), NodeFilter.SHOW_TEXT);
+        let node = null;
+        while (node === null && walker.nextNode())
+            node = walker.currentNode.data.includes(line) ? walker.currentNode : null;
         const range = document.createRange();
         const at = node.data.indexOf(line);
         range.setStart(node, at);
@@ -343,6 +349,9 @@ test('Ctrl+C copies a selected result and the program runs on, Ctrl+V pastes it 
     await page.mouse.down();
     await page.mouse.move(rows.right + 2, rows.middle, { steps: 5 });
     await page.mouse.up();
+    // Copied once the selection shows, as a person copies: WebKit can take
+    // a moment after the button's release.
+    await page.waitForFunction(line => String(getSelection()).includes(line), { timeout: patience_ms, polling: 20 }, result_line);
     await press(page, 'Control+C');
     if (can_read_clipboard)
         assert.equal((await page.evaluate(() => navigator.clipboard.readText())).trim(), result_line);
@@ -390,11 +399,7 @@ test('served with the security policy a host may send, the page runs a whole ses
     }
 });
 
-// WebKitGTK computes its light grey ButtonFace for a button the page
-// leaves unstyled, under the dark scheme's white text, though GTK paints
-// the button dark: axe-core measures the computed colours.
-const dark_known_fault = { webkit: 'WebKitGTK computes a light ButtonFace behind white text for the unstyled Start again button' };
-test('in the dark scheme the text is readable', { todo: dark_known_fault[engine.name] }, async t => {
+test('in the dark scheme the text is readable', async t => {
     const page = await open_page({ t, color_scheme: 'dark' });
     await type_readme_session(page);
     assert.ok(await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches));
@@ -510,7 +515,6 @@ const cannot_run = [
     {
         name: 'a module cut short, as by a download that broke off',
         message: damaged,
-        known_fault: { firefox: 'Firefox logs the broken stream\'s TypeError as uncaught, beside the page\'s message' },
         open: async () => {
             const whole = fs.readFileSync(path.join(page_folder, 'degreeswapper_module.js'), 'latin1').match(/= '([^']*)'/)[1];
             return page_with_module('module_cut_short', whole.slice(0, whole.length / 2 & ~3));
@@ -520,12 +524,11 @@ const cannot_run = [
         name: 'a host whose policy refuses WebAssembly',
         message: 'Degreeswapper cannot start here: this browser is too old or has WebAssembly turned off, or the site this page comes from does not allow WebAssembly.',
         expected_error: /Content Security Policy|wasm-unsafe-eval/,
-        known_fault: { webkit: 'the page takes WebKit\'s refusal for a damaged copy' },
         open: () => start_static_server({ folder: page_folder, headers: { 'Content-Security-Policy': "default-src 'self'" } }),
     },
 ];
 for (const row of cannot_run) {
-    test(`${row.name}: a clear message, and no ending`, { todo: row.known_fault?.[engine.name] }, async () => {
+    test(`${row.name}: a clear message, and no ending`, async () => {
         const host = await row.open();
         try {
             const page = await open_page({ url: host.url, expected_error: row.expected_error });
@@ -538,6 +541,241 @@ for (const row of cannot_run) {
         }
     });
 }
+
+/* ===== Sizes, scrolling and long input ===== */
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+test('the dialogue follows the browser\'s text size, and at 320 pixels and 200 % nothing scrolls sideways', async t => {
+    const sizes = async page => page.evaluate(() => ['h1', '#session', '#answer', '#stop'].map(selector =>
+        parseFloat(getComputedStyle(document.querySelector(selector)).fontSize)));
+    const page = await open_page({ t });
+    const normal = await sizes(page);
+    if (engine.lacks.font_size === undefined) {
+        const protocol = await page.createCDPSession();
+        await protocol.send('Page.setFontSizes', { fontSizes: { standard: 32, fixed: 26 } });
+        await page.reload();
+    } else {
+        // What a doubled default size gives a page sized in rem and em.
+        note_lack(t, engine, 'font_size', 'the root element\'s text size is doubled instead');
+        await page.evaluate(() => { document.documentElement.style.fontSize = '200%'; });
+    }
+    const doubled = await sizes(page);
+    assert.deepEqual(doubled.map((size, index) => size / normal[index] >= 1.9), doubled.map(() => true),
+        `sizes ${normal.join(', ')} px became ${doubled.join(', ')} px with the text size doubled`);
+    await close_pages();
+    // 320 pixels at 200 % lay out as 160 pixels.
+    const zoomed = await open_page({ t, window: { name: 'zoomed', width: 160, height: 320 } });
+    await type_readme_session(zoomed);
+    const widths = await zoomed.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+    assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} pixels wide in a window of ${widths[1]}`);
+});
+
+// What of the field, with room for its focus ring, and of the two buttons
+// lies outside the visible viewport, one string each.
+async function outside_view(page) {
+    // The page scrolls in the frame after a write.
+    await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    return page.evaluate(() => {
+        const visible = window.visualViewport;
+        const view = { top: visible.offsetTop, bottom: visible.offsetTop + visible.height, left: visible.offsetLeft, right: visible.offsetLeft + visible.width };
+        return [['answer', 3], ['end-input', 0], ['stop', 0]].flatMap(([id, ring]) => {
+            const box = document.getElementById(id).getBoundingClientRect();
+            const inside = box.top - ring >= view.top && box.bottom + ring <= view.bottom && box.left - ring >= view.left && box.right + ring <= view.right;
+            return inside ? [] : [`${id} at ${box.left},${box.top} to ${box.right},${box.bottom}, the view ${view.left},${view.top} to ${view.right},${view.bottom}`];
+        });
+    });
+}
+
+for (const window of windows.slice(1)) {
+    test(`${window.name}: after every answer the field with its focus ring and both buttons are in view, also with a keyboard on screen`, async t => {
+        const { parts } = readme_session();
+        const page = await open_page({ t, window });
+        await wait_for_transcript(page, parts[0]);
+        for (const [round, keyboard] of [[0, false], [1, false], [2, false], [3, true]]) {
+            // An on-screen keyboard takes the window's lower half.
+            if (keyboard)
+                await set_window(engine, page, { ...window, height: Math.round(window.height / 2) });
+            for (const answer of ['a', '98.6', 'y']) {
+                // The program answers in one write, after the answer's echo.
+                const before = (await transcript(page)).length + answer.length + 1;
+                await page.keyboard.type(`${answer}\n`);
+                await page.waitForFunction(length => document.getElementById('transcript').textContent.length > length,
+                    { timeout: patience_ms, polling: 20 }, before);
+                assert.deepEqual(await outside_view(page), [], `after answer ${answer} of round ${round + 1}`);
+            }
+        }
+    });
+}
+
+// Starts watching the page's main thread: the browser's long tasks where
+// it reports them, else the longest wait of a timer asking for 10 ms,
+// which a task holding the thread delays.
+function watch_long_tasks(reported) {
+    globalThis.long_tasks = [];
+    if (reported) {
+        new PerformanceObserver(list => globalThis.long_tasks.push(...list.getEntries().map(entry => Math.round(entry.duration))))
+            .observe({ type: 'longtask' });
+        return;
+    }
+    let last = performance.now();
+    const tick = () => {
+        const now = performance.now();
+        if (now - last > 50)
+            globalThis.long_tasks.push(Math.round(now - last));
+        last = now;
+        globalThis.long_task_timer = setTimeout(tick, 10);
+    };
+    tick();
+}
+
+test('a pasted text of 5,000 lines leaves the page responsive, and Stop stops it midway', async t => {
+    const { parts } = readme_session();
+    const page = await open_page({ t });
+    await wait_for_transcript(page, parts[0]);
+    const reported = engine.lacks.long_tasks === undefined;
+    if (!reported)
+        note_lack(t, engine, 'long_tasks', 'a timer asking for 10 ms measures how long the thread is held');
+    await page.evaluate(watch_long_tasks, reported);
+    const conversions = 1667;
+    const lines = 'a\n98.6\ny\n'.repeat(conversions).split('\n').slice(0, 5000);
+    await paste(page, `${lines.join('\n')}\n`);
+    const results = () => page.evaluate(line => new TextDecoder().decode(globalThis.degreeswapper_page.run_output()).split(line).length - 1, result_line);
+    // Midway: a few blocks of lines shown (a cheap look, which adds no
+    // long task of its own).
+    await page.waitForFunction(() => document.getElementById('transcript').childElementCount >= 3, { timeout: patience_ms, polling: 50 });
+    if (engine.lacks.moving_click === undefined) {
+        await page.click('#stop');
+    } else {
+        note_lack(t, engine, 'moving_click', 'Stop is clicked by a script, an event the page takes between its slices as a click');
+        await page.evaluate(() => document.getElementById('stop').click());
+    }
+    await wait_for_status(page, statuses.stopped);
+    const long_tasks = await page.evaluate(() => globalThis.long_tasks);
+    const converted = await results();
+    assert.ok(converted < conversions, `all ${converted} conversions were made before Stop`);
+    await sleep(300);
+    assert.equal(await results(), converted, 'the program went on after Stop');
+    assert.deepEqual(long_tasks.filter(duration => duration > 200), [], `long tasks: ${long_tasks.join(', ')} ms`);
+});
+
+/* ===== The page's folder incomplete ===== */
+
+const incomplete = 'This page cannot run: its folder is incomplete';
+// A copy of the page's folder holding only the files KEEP lets through.
+function partial_folder(name, keep) {
+    const folder = path.join(profile, name);
+    fs.mkdirSync(folder, { recursive: true });
+    for (const file of fs.readdirSync(page_folder).filter(keep))
+        fs.copyFileSync(path.join(page_folder, file), path.join(folder, file));
+    return folder;
+}
+// What each browser logs of a file it cannot load.
+const missing_file = /ERR_FILE_NOT_FOUND|404|Failed to load|Loading failed|NS_ERROR_FILE_NOT_FOUND|Not Found/;
+// The error catcher a WebKit copy of the page holds goes with index.html.
+const kept = file => file === 'index.html' || file === error_catcher_name;
+const incomplete_folders = [
+    { name: 'index.html alone', keep: kept },
+    { name: 'index.html with its style sheet', keep: file => kept(file) || file === 'page.css' },
+    { name: 'every file but the module\'s script', keep: file => file !== 'degreeswapper_module.js' },
+    { name: 'index.html alone, served with the strict policy', keep: kept, policy: host_policy },
+];
+for (const row of incomplete_folders) {
+    test(`opened without its files (${row.name}): the page says to unzip or copy the whole folder`, async t => {
+        const folder = partial_folder(row.name.replace(/\W+/g, '_'), row.keep);
+        const host = row.policy ? await start_static_server({ folder, headers: { 'Content-Security-Policy': row.policy } }) : null;
+        try {
+            const page = await open_page({ t, url: host ? host.url : pathToFileURL(path.join(folder, 'index.html')).href, expected_error: missing_file });
+            const text = await page.evaluate(() => document.body.innerText);
+            assert.ok(text.includes(incomplete) && /unzip the whole zip/.test(text) && /copy the whole folder/.test(text), text);
+            assert.ok(await (await page.$('#answer')).isHidden(), '#answer is shown');
+        } finally {
+            await host?.close();
+        }
+    });
+}
+
+/* ===== Runs and answers ===== */
+
+test('a run that fails after it started says so and offers Start again', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await wait_for_transcript(page, parts[0]);
+    // The next run's host fails on its second read.
+    await page.evaluate(() => {
+        const run = globalThis.run_degreeswapper;
+        globalThis.run_degreeswapper = (module, io) => {
+            let reads = 0;
+            return run(module, { ...io, read: maximum => { reads += 1; if (reads === 2) throw new Error('read failed'); return io.read(maximum); } });
+        };
+    });
+    await press(page, 'Control+D');
+    await wait_for_status(page, statuses.input_ended);
+    await page.keyboard.press('Enter');
+    await wait_for_transcript(page, parts[0]);
+    await page.keyboard.type('a\n');
+    await wait_for_status(page, 'Degreeswapper failed: the program stopped on an internal error.');
+    assert.ok(!(await (await page.$('#start-again')).isHidden()), 'no Start again');
+    await page.click('#start-again');
+    await wait_for_transcript(page, parts[0]);
+});
+
+test('Down after Up from the newest answer brings back the unsent draft', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await page.keyboard.type('a\n');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
+    await page.keyboard.type('98');
+    for (const [key, value] of [['ArrowUp', 'a'], ['ArrowDown', '98']]) {
+        await page.keyboard.press(key);
+        assert.equal(await value_of(page, '#answer'), value, `after ${key}`);
+    }
+});
+
+test('a pasted line longer than the program reads at once is echoed once', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await wait_for_transcript(page, parts[0]);
+    const line = `${' '.repeat(65536)}a\n`;
+    await paste(page, line);
+    await wait_for_transcript(page, `${parts[0]}${line}${parts[1]}`);
+});
+
+test('End input with text in the field sends the text first: 98.6 converts, then status 1', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await page.keyboard.type('a\n98.6');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
+    await page.click('#end-input');
+    await wait_for_status(page, statuses.input_ended);
+    assert.ok((await run_output(page)).toString('utf8').startsWith(parts[0] + parts[1] + parts[2]), 'no conversion before the end');
+});
+
+test('Ctrl+C with text selected in the field copies it and does not stop the program', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await page.keyboard.type('a\n98.6');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
+    await page.evaluate(() => document.getElementById('answer').select());
+    await press(page, 'Control+C');
+    await page.keyboard.press('End');
+    await page.keyboard.press('Enter');
+    await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
+    assert.equal(await text_of(page, '#status'), '');
+});
+
+test('the status line is announced, and after the end the field is named after what Enter does', async () => {
+    const { parts } = readme_session();
+    const page = await open_page();
+    await wait_for_transcript(page, parts[0]);
+    await press(page, 'Control+D');
+    await wait_for_status(page, statuses.input_ended);
+    const status = await page.$$eval('[role="status"]', found => found.map(element => element.textContent));
+    assert.equal(status.length, 1, `${status.length} elements have the role status`);
+    assert.ok(status[0].startsWith(statuses.input_ended), status[0]);
+    // The name as the browser's accessibility tree gives it.
+    assert.equal((await page.$$('aria/Start again: press Enter[role="textbox"]')).length, 1);
+});
 
 test('every transcript case, fed past the page, writes its output byte for byte', async () => {
     const page = await open_page();

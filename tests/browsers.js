@@ -37,6 +37,8 @@ const engines = {
         args: [],
         lacks: {
             devtools: 'Firefox speaks WebDriver BiDi, not the DevTools protocol',
+            font_size: 'WebDriver BiDi sets no default text size',
+            long_tasks: 'Firefox reports no long tasks',
             input_method: 'WebDriver BiDi has no input method',
             layout_keys: 'WebDriver BiDi types with the US layout only',
             clipboard_permission: 'Firefox has no clipboard-read permission to grant',
@@ -50,6 +52,10 @@ const engines = {
         title: 'WebKitGTK',
         lacks: {
             devtools: 'WebKitWebDriver speaks classic WebDriver alone',
+            font_size: 'WebDriver sets no default text size',
+            long_tasks: 'WebKit reports no long tasks',
+            tabs: 'each WebKit browser here is one WebDriver session with one page',
+            moving_click: 'WebKitWebDriver clicks where a button was a moment before, which a growing transcript moves',
             console: 'WebKitWebDriver reports nothing of the console',
             input_method: 'WebDriver has no input method',
             insert_text: 'WebDriver inserts no text without keys',
@@ -121,16 +127,21 @@ async function new_page(engine, context, { window, color_scheme = null, expected
         if (message.type() === 'error' && !(expected_error && expected_error.test(message.text())))
             errors.push(`${message.text()} (${message.location()?.url ?? 'no address'})`);
     });
-    if (window !== undefined) {
-        const touch = window.mobile === true && engine.lacks.touch === undefined;
-        await page.setViewport({
-            width: window.width, height: window.height,
-            deviceScaleFactor: window.mobile ? 2.625 : 1, isMobile: touch, hasTouch: touch,
-        });
-    }
+    if (window !== undefined)
+        await set_window(engine, page, window);
     if (color_scheme !== null && engine.lacks.color_scheme === undefined)
         await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: color_scheme }]);
     return { page, errors };
+}
+
+// Gives PAGE the window WINDOW ({ width, height, mobile }), as a new page
+// or as a page whose window changes, as when a keyboard comes on screen.
+async function set_window(engine, page, window) {
+    const touch = window.mobile === true && engine.lacks.touch === undefined;
+    await page.setViewport({
+        width: window.width, height: window.height,
+        deviceScaleFactor: window.mobile ? 2.625 : 1, isMobile: touch, hasTouch: touch,
+    });
 }
 
 // Prints, under the running test T, that ENGINE lacks THING and what the
@@ -152,4 +163,4 @@ async function press(page, chord) {
         await page.keyboard.up(key);
 }
 
-module.exports = { engine_named, engine_names, launch_browser, browser_version, new_page, note_lack, press };
+module.exports = { engine_named, engine_names, launch_browser, browser_version, new_page, set_window, note_lack, press };

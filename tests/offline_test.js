@@ -47,6 +47,8 @@ const page_folder = engine.lacks.console === undefined ? built_page_folder : pat
 if (page_folder !== built_page_folder) {
     fs.cpSync(built_page_folder, page_folder, { recursive: true });
     add_error_catcher(page_folder);
+    if (engine.lacks.init_script !== undefined)
+        add_hand_over_hold(page_folder);
     write_worker(page_folder, stored_deployment(built_page_folder).version);
 }
 fs.mkdirSync(artefacts, { recursive: true });
@@ -56,7 +58,9 @@ fs.mkdirSync(artefacts, { recursive: true });
 // A second deployment of the page: a copy of the folder with a new version
 // whose page, style sheet and a script each carry a mark the page can
 // read, and its worker written again by the build's own script.
-function second_deployment() {
+// VERSION names it (by default the first's with '.next'); ALTER(folder),
+// if given, changes the folder as a host may serve it, once it is written.
+function second_deployment({ version = `${stored_deployment(page_folder).version}.next`, alter = () => {} } = {}) {
     const folder = fs.mkdtempSync(path.join(scratch, 'second-'));
     fs.cpSync(page_folder, folder, { recursive: true });
     const edit = (name, change) => {
@@ -66,7 +70,8 @@ function second_deployment() {
     edit('index.html', text => text.replace('</head>', '<meta name="deployment" content="2">\n</head>'));
     edit('page.css', text => `${text}:root { --deployment: 2; }\n`);
     edit('wasi_host.js', text => `${text}globalThis.degreeswapper_deployment = 2;\n`);
-    write_worker(folder, `${stored_deployment(page_folder).version}.next`);
+    write_worker(folder, version);
+    alter(folder);
     return folder;
 }
 
@@ -271,6 +276,9 @@ for (const host of hosts) {
             await page.reload();
             await page.waitForFunction(text => document.body.innerText.includes(text), { timeout: patience_ms }, update_note);
             assert.deepEqual(await page.evaluate(loaded_marks), ['1', '1', '1']);
+            // The old store goes once the worker has heard that every open
+            // page has loaded, a moment after the note.
+            await page.waitForFunction(async () => (await caches.keys()).length === 1, { timeout: patience_ms, polling: 50 }).catch(() => {});
             const stores = await page.evaluate(read_stores);
             assert.equal(stores.length, 1, `stores left: ${stores.map(each => each.name).join(', ')}`);
             assert.ok(stores[0].name.includes(` ${second.version} `), `the store ${stores[0].name} is not the new one`);
@@ -293,6 +301,196 @@ for (const host of hosts) {
         }
     });
 }
+
+/* ===== Updates that go wrong ===== */
+
+// The first visit to the page served at the root of a host with the
+// policy: a session, and the worker in control. Resolves to the browser,
+// its page, its errors and the host.
+async function first_visit() {
+    const visit = await open_browser();
+    const server = await start_static_server({ folder: page_folder, headers: { 'Content-Security-Policy': policy } });
+    await visit.page.goto(server.url);
+    await run_session(visit.page);
+    await visit.page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: patience_ms });
+    return { ...visit, server };
+}
+
+// Serves FOLDER on the host's port instead of what it served.
+async function deploy(visit, folder) {
+    await visit.server.close();
+    visit.server = await start_static_server({ folder, headers: { 'Content-Security-Policy': policy }, port: visit.server.port });
+}
+
+// Asks the browser to look for a new deployment and waits until its
+// worker has been installed, or has failed to be.
+function look_for_update() {
+    return navigator.serviceWorker.getRegistration().then(async registration => {
+        await registration.update().catch(() => {});
+        while (registration.installing !== null)
+            await new Promise(resolve => setTimeout(resolve, 20));
+        return { waiting: registration.waiting !== null, active: registration.active.scriptURL };
+    });
+}
+
+// Keeps this page from telling a new worker to take over, as a page that
+// is still loading has not yet told it; hand_over() then tells it.
+function never_hand_over() {
+    const post = ServiceWorker.prototype.postMessage;
+    ServiceWorker.prototype.postMessage = function (message, ...rest) {
+        if (message !== 'take over')
+            post.call(this, message, ...rest);
+    };
+    globalThis.hand_over = async () => {
+        const waiting = (await navigator.serviceWorker.getRegistration()).waiting;
+        if (waiting)
+            post.call(waiting, 'take over');
+    };
+}
+
+// Where the engine runs no script before the page's own, the page's copy
+// holds one that keeps the hand-over back once the tab asks for it.
+function add_hand_over_hold(folder) {
+    const hand_over_hold_name = 'test_hand_over_hold.js';
+    fs.writeFileSync(path.join(folder, hand_over_hold_name),
+        `'use strict';\nif (sessionStorage.getItem('hold_hand_over') === 'yes')\n    (${never_hand_over})();\n`);
+    const index = path.join(folder, 'index.html');
+    const html = fs.readFileSync(index, 'utf8');
+    const at = html.indexOf('<link rel="stylesheet"');
+    assert.ok(at >= 0, 'index.html has no style sheet to put the hold before');
+    fs.writeFileSync(index, `${html.slice(0, at)}<script src="${hand_over_hold_name}"></script>\n${html.slice(at)}`);
+}
+
+// Keeps PAGE from handing over to a new worker, now and on its next loads.
+async function hold_hand_over(t, page) {
+    await page.evaluate(never_hand_over);
+    if (engine.lacks.init_script === undefined) {
+        await page.evaluateOnNewDocument(never_hand_over);
+    } else {
+        note_lack(t, engine, 'init_script', 'a script of the page\'s copy keeps the hand-over back, asked to by the tab\'s session storage');
+        await page.evaluate(() => sessionStorage.setItem('hold_hand_over', 'yes'));
+    }
+}
+
+const store_names = () => caches.keys();
+
+const failed_updates = [
+    {
+        name: 'a deployment served half old, half new, leaves the old store alone',
+        deployment: () => second_deployment({ alter: folder => {
+            for (const name of ['page.css', 'wasi_host.js'])
+                fs.copyFileSync(path.join(page_folder, name), path.join(folder, name));
+        } }),
+        check: async (visit, t) => {
+            await visit.page.reload();
+            await visit.page.evaluate(look_for_update);
+            const names = await visit.page.evaluate(store_names);
+            assert.equal(names.length, 1, `stores: ${names.join(', ')}`);
+            assert.ok(names[0].includes(` ${stored_deployment(page_folder).version} `), `the store left is ${names[0]}`);
+        },
+    },
+    {
+        name: 'a deployment missing a file leaves the old one working offline',
+        deployment: () => second_deployment({ alter: folder => fs.rmSync(path.join(folder, 'wasi_host.js')) }),
+        check: async (visit, t) => {
+            await visit.page.reload();
+            await visit.page.evaluate(look_for_update);
+            await visit.server.close();
+            await set_offline(t, visit.page, true);
+            await visit.page.reload();
+            await run_session(visit.page);
+            assert.deepEqual(await visit.page.evaluate(loaded_marks), ['1', '1', '1']);
+            await set_offline(t, visit.page, false);
+        },
+    },
+    {
+        name: 'a new worker waits for the open page to hand over',
+        deployment: () => second_deployment(),
+        check: async (visit, t) => {
+            await hold_hand_over(t, visit.page);
+            await visit.page.reload();
+            assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
+            // Still waiting a while later: no page told it to take over.
+            await new Promise(resolve => setTimeout(resolve, 1000));
+            const waiting = await visit.page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).waiting !== null);
+            assert.ok(waiting, 'the new worker took over without being told');
+        },
+    },
+    {
+        name: 'a second deployment with the same version is not served by the old worker',
+        deployment: () => second_deployment({ version: stored_deployment(page_folder).version }),
+        check: async (visit, t) => {
+            await hold_hand_over(t, visit.page);
+            await visit.page.reload();
+            assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
+            await visit.page.reload();
+            await run_session(visit.page);
+            assert.deepEqual(await visit.page.evaluate(loaded_marks), ['1', '1', '1']);
+        },
+    },
+];
+
+for (const row of failed_updates) {
+    test(row.name, { timeout: 8 * patience_ms }, async t => {
+        const visit = await first_visit();
+        let errors;
+        try {
+            await deploy(visit, row.deployment());
+            await row.check(visit, t);
+            errors = await errors_of(visit.page, visit.errors);
+        } finally {
+            await visit.server.close();
+            await visit.browser.close();
+        }
+        // A host missing a file answers the worker's fetch with 404, which
+        // the browser logs; the page itself logs nothing.
+        assert.deepEqual(errors.filter(error => !/404|Not Found/.test(error)), []);
+    });
+}
+
+test('three tabs reloading as a new deployment takes over: 50 loads, none with files of two builds', { timeout: 16 * patience_ms }, async t => {
+    const visit = await first_visit();
+    try {
+        // The new worker installed first, and told to take over by one of
+        // the tabs midway through their loads.
+        let tabs = [visit.page];
+        if (engine.lacks.tabs === undefined)
+            tabs.push(await visit.browser.newPage(), await visit.browser.newPage());
+        else
+            note_lack(t, engine, 'tabs', 'one tab makes the 50 loads');
+        for (const tab of tabs) {
+            await tab.goto(visit.server.url);
+            await hold_hand_over(t, tab);
+        }
+        await deploy(visit, second_deployment());
+        assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
+        const loads = [];
+        await Promise.all(tabs.map(async (tab, index) => {
+            while (loads.length < 50) {
+                if (index === 0 && loads.length >= 10 && loads.length < 13)
+                    await tab.evaluate(() => globalThis.hand_over());
+                // A page that finds files of two builds loads itself again:
+                // what counts is what it runs with.
+                await tab.reload({ waitUntil: 'load' }).catch(() => {});
+                const started = await tab.waitForFunction(() => document.readyState === 'complete' && globalThis.degreeswapper_page !== undefined,
+                    { timeout: patience_ms }).then(() => true, () => false);
+                loads.push({ marks: await tab.evaluate(loaded_marks), started });
+            }
+        }));
+        const mixed = loads.filter(load => new Set(load.marks).size !== 1);
+        assert.deepEqual(mixed, [], `${mixed.length} of ${loads.length} loads`);
+        // Chromium fails now and then every request of a page loading as
+        // the worker changes, past the worker (the page says its folder is
+        // incomplete): not files of two builds, and not the page's doing.
+        const failed = loads.filter(load => !load.started).length;
+        if (failed > 0)
+            t.diagnostic(`${failed} of ${loads.length} loads got none of their files`);
+        assert.ok(loads.some(load => load.marks[0] === '2'), 'the new deployment never took over');
+    } finally {
+        await visit.server.close();
+        await visit.browser.close();
+    }
+});
 
 /* ===== From disk ===== */
 

@@ -203,6 +203,9 @@ class WebKitPage {
     // size at the window's top left, which the test then works inside.
     async setViewport({ width, height }) {
         this.viewport = { width, height };
+        // The window's own page is measured, not the frame's.
+        if (this.framed)
+            await this.driver.switchTo().defaultContent();
         const window = this.driver.manage().window();
         const inner = () => this.driver.executeScript('return [innerWidth, innerHeight];');
         // The window's frame and toolbar are measured, then added.
@@ -212,7 +215,15 @@ class WebKitPage {
             await window.setRect({ width: rect.width + width - inner_width, height: rect.height + height - inner_height });
         }
         const [inner_width, inner_height] = await inner();
-        this.framed = inner_width !== width || inner_height !== height;
+        const framed = this.framed || inner_width !== width || inner_height !== height;
+        // A page already in its frame gets the frame resized, as a window's
+        // page gets the window.
+        if (this.framed) {
+            await this.driver.executeScript('const frame = document.querySelector("iframe");' +
+                'frame.style.width = arguments[0] + "px"; frame.style.height = arguments[1] + "px";', width, height);
+            await this.driver.switchTo().frame(0);
+        }
+        this.framed = framed;
     }
 
     async goto(url) {

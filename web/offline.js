@@ -52,6 +52,25 @@ function watch(registration) {
     registration.update().catch(() => {});
 }
 
+/* ===== Loaded ===== */
+
+// The worker in control keeps an old deployment's store until every page
+// open says it has loaded all its files: one that was loading as a new
+// deployment took over still gets its files from its own.
+function tell_loaded() {
+    if (navigator.serviceWorker.controller)
+        navigator.serviceWorker.controller.postMessage('loaded');
+}
+
+function answer_when_loaded(event) {
+    if (event.data !== 'loaded?' || event.ports.length === 0)
+        return;
+    if (document.readyState === 'complete')
+        event.ports[0].postMessage('loaded');
+    else
+        window.addEventListener('load', () => event.ports[0].postMessage('loaded'));
+}
+
 /* ===== Start ===== */
 
 // The manifest is linked here, not in the page: from file:// the browser
@@ -61,9 +80,13 @@ if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
     manifest.rel = 'manifest';
     manifest.href = 'manifest.webmanifest';
     document.head.append(manifest);
+    navigator.serviceWorker.addEventListener('message', answer_when_loaded);
+    navigator.serviceWorker.startMessages();
     window.addEventListener('load', () => {
         // A host that refuses the worker leaves the page as online as before.
         navigator.serviceWorker.register('service_worker.js').then(watch, () => {});
+        tell_loaded();
+        navigator.serviceWorker.addEventListener('controllerchange', tell_loaded);
     });
 }
 

@@ -7,6 +7,9 @@
 // through run_degreeswapper (wasi_host.js).
 'use strict';
 
+// Written by the build: see "Files of one build" below.
+(globalThis.degreeswapper_builds = globalThis.degreeswapper_builds || []).push('degreeswapper build 0');
+
 (function () {
 
 /* ===== Settings ===== */
@@ -16,6 +19,12 @@ const interrupted_status = 130;
 const start_again_hint = 'Press Enter or Start again to run it again.';
 
 /* ===== Input queue ===== */
+
+// How long the program may run on text already sent before the browser
+// gets its turn: a pasted batch of thousands of lines is taken in slices
+// of this many milliseconds, between which the page is drawn and the
+// buttons answer.
+const slice_ms = 25;
 
 // Holds the text sent until the program reads it. A read gets at most one
 // sent piece, as a read from a terminal gets at most one line; an empty
@@ -27,15 +36,28 @@ class InputQueue {
         this.echo = echo;
         this.sent = []; // { bytes, text }, text null once echoed.
         this.reader = null; // The program's read, while it waits.
+        this.slice_start = performance.now();
+        this.dropped = false;
     }
 
     send(text) {
+        if (this.dropped)
+            return;
         this.sent.push({ bytes: new TextEncoder().encode(text), text });
         if (this.reader !== null) {
             const reader = this.reader;
             this.reader = null;
+            this.slice_start = performance.now();
             reader.resolve(this.take(reader.maximum));
         }
+    }
+
+    // Drops what was sent and not yet read: a program stopped while it
+    // works through a paste reads nothing more and waits for ever.
+    drop() {
+        this.dropped = true;
+        this.sent = [];
+        this.reader = null;
     }
 
     take(maximum) {
@@ -52,11 +74,23 @@ class InputQueue {
     }
 
     // The program's read: at most MAXIMUM bytes of the first piece sent,
-    // at once if there is one, else once one is sent.
+    // at once if there is one and the slice has time left, else once the
+    // browser has had its turn or once a piece is sent.
     read(maximum) {
-        if (this.sent.length > 0)
+        if (this.sent.length > 0 && performance.now() - this.slice_start < slice_ms)
             return this.take(maximum);
-        return new Promise(resolve => { this.reader = { resolve, maximum }; });
+        return new Promise(resolve => {
+            this.reader = { resolve, maximum };
+            if (this.sent.length > 0) {
+                setTimeout(() => {
+                    if (this.reader === null || this.reader.resolve !== resolve || this.sent.length === 0)
+                        return;
+                    this.reader = null;
+                    this.slice_start = performance.now();
+                    resolve(this.take(maximum));
+                }, 0);
+            }
+        });
     }
 }
 
@@ -66,10 +100,50 @@ const dialogue = document.getElementById('dialogue');
 const session = document.getElementById('session');
 const transcript = document.getElementById('transcript');
 const answer = document.getElementById('answer');
+const controls = document.getElementById('controls');
 
-// The page scrolls to the field once per frame however many writes came,
-// also when a phone's keyboard narrows the visible part of the page; once
-// the run has ended, to the status line and its button.
+// The transcript's finished lines stand in blocks of a few dozen lines,
+// which the browser lays out each on its own, and not at all while they
+// are off screen (page.css): an answer costs the same at the two
+// thousandth as at the first. The unfinished last line stays a text node
+// of its own, after the blocks, in the line the field continues. All of it
+// stays in the page, to read, select, copy and search.
+const lines_per_block = 32;
+let last_block = null;
+let last_block_lines = 0;
+let unfinished = document.createTextNode('');
+
+function clear_transcript() {
+    transcript.textContent = '';
+    last_block = null;
+    last_block_lines = 0;
+    unfinished = document.createTextNode('');
+    transcript.append(unfinished);
+}
+
+// Adds LINES, whole lines each ending in a line feed, to the blocks.
+function add_lines(lines) {
+    let from = 0;
+    while (from < lines.length) {
+        if (last_block === null || last_block_lines >= lines_per_block) {
+            last_block = document.createElement('div');
+            last_block_lines = 0;
+            transcript.insertBefore(last_block, unfinished);
+        }
+        let to = from;
+        while (last_block_lines < lines_per_block && to < lines.length) {
+            to = lines.indexOf('\n', to) + 1;
+            last_block_lines += 1;
+        }
+        last_block.append(lines.slice(from, to));
+        from = to;
+    }
+}
+
+// The page scrolls once per frame however many writes came, so that the
+// field with its focus ring and the buttons below it lie inside the
+// visible part of the page, also when a phone's keyboard covers some of
+// it; once the run has ended, the status line and its button.
 let scroll_pending = false;
 function keep_in_view() {
     if (scroll_pending)
@@ -77,14 +151,34 @@ function keep_in_view() {
     scroll_pending = true;
     requestAnimationFrame(() => {
         scroll_pending = false;
-        const target = queue !== null ? answer : start_again.hidden ? status_line : start_again;
-        target.scrollIntoView({ block: 'nearest' });
+        const targets = queue !== null ? [answer, controls] : start_again.hidden ? [status_line] : [status_line, start_again];
+        // Room for the focus ring, drawn outside the field.
+        const margin = 8;
+        const top = Math.min(...targets.map(target => target.getBoundingClientRect().top)) - margin;
+        const bottom = Math.max(...targets.map(target => target.getBoundingClientRect().bottom)) + margin;
+        const visible = window.visualViewport;
+        const visible_top = visible ? visible.offsetTop : 0;
+        const visible_bottom = visible ? visible.offsetTop + visible.height : window.innerHeight;
+        // The bottom first: where the targets are higher than what is
+        // visible, the field, on top, wins.
+        let by = 0;
+        if (bottom > visible_bottom)
+            by = bottom - visible_bottom;
+        if (top - by < visible_top)
+            by = top - visible_top;
+        if (by !== 0)
+            window.scrollBy(0, by);
     });
 }
 
 function show(text) {
-    if (text !== '')
-        transcript.append(text);
+    if (text !== '') {
+        const joined = unfinished.data + text;
+        const end = joined.lastIndexOf('\n') + 1;
+        if (end > 0)
+            add_lines(joined.slice(0, end));
+        unfinished.data = joined.slice(end);
+    }
     keep_in_view();
 }
 
@@ -108,8 +202,10 @@ async function compile_module() {
         throw new StartError('no WebAssembly or no DecompressionStream');
     // Compiled as it is unzipped, which brought the first prompt a few ms
     // sooner than unzipping it whole first. gzip's own check fails a copy
-    // cut short or altered; that failure is noted as it is read, since
-    // browsers pass it on through the compilation as errors of their own.
+    // cut short or altered; that failure is noted as it is read, and the
+    // module's stream merely ends there, so that the compilation fails on
+    // a module cut short: a stream that errs would be reported by Firefox
+    // as an uncaught error of its own, beside the page's message.
     const decompressor = new DecompressionStream('gzip');
     const writer = decompressor.writable.getWriter();
     // Their rejections are the failure read below again.
@@ -127,7 +223,7 @@ async function compile_module() {
                     controller.enqueue(value);
             } catch (error) {
                 damage = error;
-                controller.error(error);
+                controller.close();
             }
         },
     });
@@ -152,7 +248,7 @@ function decode_base64(text) {
     return bytes;
 }
 
-const compiled_module = compile_module();
+const compiled_module = typeof globalThis.degreeswapper_module === 'string' ? compile_module() : null;
 
 /* ===== Runs ===== */
 
@@ -177,7 +273,7 @@ function set_running(running) {
 function start_run() {
     run_number += 1;
     const this_run = run_number;
-    transcript.textContent = '';
+    clear_transcript();
     status_line.textContent = '';
     answer.value = '';
     recalled = sent_answers.length;
@@ -218,7 +314,11 @@ function start_run() {
     compiled_module.then(module => is_current() ? run_degreeswapper(module, streams) : null).then(
         status => { if (is_current()) end_run(ending_message(status)); },
         error => {
-            if (error instanceof StartError)
+            // A module already compiled cannot fail to compile again: a
+            // CompileError before the program's first read or write is
+            // WebKit refusing to instantiate it under a host's policy,
+            // which it only does at that point.
+            if (error instanceof StartError || (!started && error instanceof WebAssembly.CompileError))
                 cannot_start('Degreeswapper cannot start here: this browser is too old or has WebAssembly turned off, or the site this page comes from does not allow WebAssembly. ' +
                     'Open the page in a current browser with WebAssembly on, or from a copy of its folder on your computer.');
             else if (is_current() && !started)
@@ -240,6 +340,8 @@ function ending_message(status) {
 // dropped with it.
 function end_run(message) {
     run_number += 1;
+    if (queue !== null)
+        queue.drop();
     queue = null;
     answer.value = '';
     answer.setAttribute('aria-label', 'Start again: press Enter');
@@ -453,12 +555,49 @@ globalThis.degreeswapper_page = {
     note: text => { status_line.textContent = text; },
 };
 
+/* ===== Files of one build ===== */
+
+// The page, its style sheet and its scripts each carry their build's stamp
+// (packaging/web_store.cmake). A browser may take some files past the
+// offline store while a new deployment takes over, and so give this page
+// files of two builds: it is then loaded again, a few times at most.
+function builds_loaded() {
+    const page = document.querySelector('meta[name="degreeswapper-build"]');
+    const style = getComputedStyle(document.documentElement).getPropertyValue('--degreeswapper-build').trim().replace(/^['"]|['"]$/g, '');
+    return new Set([page ? page.content : '', style, ...globalThis.degreeswapper_builds]);
+}
+
+function reload_if_mixed() {
+    const key = 'degreeswapper reloads';
+    let reloads = 0;
+    try {
+        reloads = Number(sessionStorage.getItem(key) || 0);
+        if (builds_loaded().size > 1 && reloads < 3) {
+            sessionStorage.setItem(key, String(reloads + 1));
+            location.reload();
+            return true;
+        }
+        sessionStorage.removeItem(key);
+    } catch {
+        // Without session storage the page runs on as it loaded.
+    }
+    return false;
+}
+
 /* ===== Start ===== */
 
 // Shown only where this script runs: without it, the page is its
-// <noscript> message.
-dialogue.hidden = false;
-start_run();
-answer.focus();
+// <noscript> message, or, where scripts run, its message that its folder
+// is incomplete, which stays where the module's script is missing too.
+if (reload_if_mixed()) {
+    can_start = false;
+} else if (typeof globalThis.degreeswapper_module === 'string' && typeof run_degreeswapper === 'function') {
+    document.getElementById('incomplete').remove();
+    dialogue.hidden = false;
+    start_run();
+    answer.focus();
+} else {
+    can_start = false;
+}
 
 })();

@@ -6,6 +6,9 @@
 // refuses module scripts; under Node, require() gets run_degreeswapper.
 'use strict';
 
+// Written by the build: the page checks that it is its own.
+(globalThis.degreeswapper_builds = globalThis.degreeswapper_builds || []).push('degreeswapper build 0');
+
 // Runs the module in `wasm_bytes` (a BufferSource, or a WebAssembly.Module
 // already compiled, which each run of a page shares) to its end, with
 //   io.read(max_bytes): the next bytes of standard input, at most max_bytes
