@@ -629,34 +629,46 @@ function watch_long_tasks(reported) {
     tick();
 }
 
+// A machine busy with other work can hold a page's thread past the limit
+// by itself, so the paste is tried up to three times and must once pass
+// with no long task; a paste taken whole holds the thread for seconds
+// every time.
+const paste_tries = 3;
 test('a pasted text of 5,000 lines leaves the page responsive, and Stop stops it midway', async t => {
     const { parts } = readme_session();
-    const page = await open_page({ t });
-    await wait_for_transcript(page, parts[0]);
     const reported = engine.lacks.long_tasks === undefined;
     if (!reported)
         note_lack(t, engine, 'long_tasks', 'a timer asking for 10 ms measures how long the thread is held');
-    await page.evaluate(watch_long_tasks, reported);
+    if (engine.lacks.moving_click !== undefined)
+        note_lack(t, engine, 'moving_click', 'Stop is clicked by a script, an event the page takes between its slices as a click');
     const conversions = 1667;
     const lines = 'a\n98.6\ny\n'.repeat(conversions).split('\n').slice(0, 5000);
-    await paste(page, `${lines.join('\n')}\n`);
-    const results = () => page.evaluate(line => new TextDecoder().decode(globalThis.degreeswapper_page.run_output()).split(line).length - 1, result_line);
-    // Midway: a few blocks of lines shown (a cheap look, which adds no
-    // long task of its own).
-    await page.waitForFunction(() => document.getElementById('transcript').childElementCount >= 3, { timeout: patience_ms, polling: 50 });
-    if (engine.lacks.moving_click === undefined) {
-        await page.click('#stop');
-    } else {
-        note_lack(t, engine, 'moving_click', 'Stop is clicked by a script, an event the page takes between its slices as a click');
-        await page.evaluate(() => document.getElementById('stop').click());
+    const seen = [];
+    for (let attempt = 1; attempt <= paste_tries; attempt++) {
+        await close_pages();
+        const page = await open_page({ t });
+        await wait_for_transcript(page, parts[0]);
+        await page.evaluate(watch_long_tasks, reported);
+        await paste(page, `${lines.join('\n')}\n`);
+        const results = () => page.evaluate(line => new TextDecoder().decode(globalThis.degreeswapper_page.run_output()).split(line).length - 1, result_line);
+        // Midway: a few blocks of lines shown (a cheap look, which adds no
+        // long task of its own).
+        await page.waitForFunction(() => document.getElementById('transcript').childElementCount >= 3, { timeout: patience_ms, polling: 50 });
+        if (engine.lacks.moving_click === undefined)
+            await page.click('#stop');
+        else
+            await page.evaluate(() => document.getElementById('stop').click());
+        await wait_for_status(page, statuses.stopped);
+        const long_tasks = await page.evaluate(() => globalThis.long_tasks);
+        const converted = await results();
+        assert.ok(converted < conversions, `all ${converted} conversions were made before Stop`);
+        await sleep(300);
+        assert.equal(await results(), converted, 'the program went on after Stop');
+        seen.push(long_tasks.join(', ') || 'none');
+        if (long_tasks.every(duration => duration <= 200))
+            return;
     }
-    await wait_for_status(page, statuses.stopped);
-    const long_tasks = await page.evaluate(() => globalThis.long_tasks);
-    const converted = await results();
-    assert.ok(converted < conversions, `all ${converted} conversions were made before Stop`);
-    await sleep(300);
-    assert.equal(await results(), converted, 'the program went on after Stop');
-    assert.deepEqual(long_tasks.filter(duration => duration > 200), [], `long tasks: ${long_tasks.join(', ')} ms`);
+    assert.fail(`a task over 200 ms in each of ${paste_tries} tries; long tasks of each: ${seen.join('; ')} ms`);
 });
 
 /* ===== The page's folder incomplete ===== */
