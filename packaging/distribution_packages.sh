@@ -42,10 +42,17 @@ rpm)
     # The source RPM's header holds the recipe's scripts as run, with the
     # paths of rpmbuild's folder and of the tarball in them: both are one
     # fixed path, as in Fedora's build system, so that a build elsewhere
-    # gives the same bytes; one build of a version at a time there.
+    # gives the same bytes. Builds of one version take turns there: the lock
+    # is the kernel's, so it goes with a build that was stopped, and what
+    # such a build left in the folder goes when the next one takes it.
     top=/tmp/degreeswapper-rpmbuild-$version
-    mkdir -m 755 "$top" 2>/dev/null ||
-        { echo "$top exists: another rpmbuild of $version is running, or one was stopped (then remove it)"; exit 1; }
+    exec {lock}>"$top.lock"
+    if ! flock --nonblock "$lock"; then
+        echo "waiting for another rpmbuild of $version to finish with $top"
+        flock "$lock"
+    fi
+    rm -rf "$top"
+    mkdir -m 755 "$top"
     trap 'rm -rf "$top"' EXIT
     mkdir "$top/SOURCES"
     cp "$tarball" "$top/SOURCES/"
