@@ -179,6 +179,14 @@ uninstall_failing() {
     strace -f -o /dev/null -e 'inject=?unlink,unlinkat,?rmdir:error=EACCES' cmake -P "$1/share/degreeswapper/uninstall.cmake"
 }
 
+# A file system that keeps no birth time, as stat(1) reports it there: 0.
+no_birth=$work/no-birth
+mkdir "$no_birth"
+printf '#!/bin/sh\n%s "$@" | sed -E "s/:[0-9]+\\.[0-9]+\$/:0.000000000/"\n' "$(command -v stat)" >"$no_birth/stat"
+chmod +x "$no_birth/stat"
+install_no_birth() { PATH=$no_birth:$PATH install_once "$1"; }
+uninstall_no_birth() { PATH=$no_birth:$PATH uninstall_once "$1"; }
+
 # The install's folders above the prefix are told from others by having been
 # made in the same moment as the prefix: a row's folder that stands for one
 # made before the install is made a second before it.
@@ -242,6 +250,7 @@ user's file in a folder the install made|@/p|-|install_once|echo mine >p/share/d
 user's file in a folder made above the prefix|@/new1/new2/p|-|install_once|echo mine >new1/notes.txt|0|-|0|new1/notes.txt new1|new1: it is not empty
 empty folder that was there before, added as made above|@/before/new/p|mkdir before|install_once|m=before/new/p/share/degreeswapper/install_manifest.txt && { sed 1q $m && printf 'made above\t%s\n' "$row/before" && sed 1d $m; } >forged && mv forged $m|0|-|1|-|does not record which folder the install made there
 empty folder that was there before, added with what stat says of it|@/before/new/p|mkdir before && sleep 1|install_once|m=before/new/p/share/degreeswapper/install_manifest.txt && { sed 1q $m && printf 'made above\t%s\t%s\n' "$(stat -c %d:%i:%.9W before)" "$row/before" && sed 1d $m; } >forged && mv forged $m|0|-|1|-|not made by the install
+empty folder that was there before, added with what stat says of it where no birth time is kept|@/before/new/p|mkdir before|install_no_birth|m=before/new/p/share/degreeswapper/install_manifest.txt && { sed 1q $m && printf 'made above\t%s\t%s\n' "$(PATH=$no_birth:$PATH stat -c %d:%i:%.9W before)" "$row/before" && sed 1d $m; } >forged && mv forged $m|0|uninstall_no_birth|1|before/new|does not keep when a folder was made
 folder made above the prefix moved, a link in its place|@/new1/new2/p|-|install_once|mv new1 moved && ln -s moved new1|0|-|1|all|is a symbolic link
 folder made above the prefix swapped for another|@/new1/new2/p|-|install_once|mv new1 old && mkdir new1 && mv old/new2 new1|0|-|1|all|not the folder the install made
 uninstaller copied into a prefix of the same length|@/p|-|install_once|mkdir q && cp -r p/bin p/share q|0|uninstall_once @/q|1|all|nothing was removed
