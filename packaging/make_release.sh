@@ -172,7 +172,7 @@ packaging/set_version.sh $version $release_date sets them all"
         fail "SECURITY.md gives no security contact, only the placeholder $(grep -o '[^ *`]*@[^ *`]*\.invalid' "$tree/SECURITY.md" | head -1): write a real one there first"
     fi
     [ -f "$project_key" ] ||
-        fail "debian/upstream/signing-key.asc, the project's release key, is missing: export the key's public half there (gpg --export --armor --export-options export-minimal FINGERPRINT >debian/upstream/signing-key.asc), remove its override from debian/source/lintian-overrides, commit, tag (docs/packaging.md, Releases)"
+        fail "debian/upstream/signing-key.asc, the project's release key, is missing: export the key's public half there (gpg --export --armor --export-options export-minimal FINGERPRINT >debian/upstream/signing-key.asc), turn its lintian override into orig-tarball-missing-upstream-signature, commit, tag (docs/packaging.md, Making a release)"
 fi
 
 # ---- The key --------------------------------------------------------------------------

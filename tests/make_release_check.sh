@@ -5,7 +5,7 @@
 # packaging/set_version.sh, SECURITY.md gets a test contact, a throwaway key
 # made for the run (no passphrase, in a temporary GNUPGHOME) becomes the
 # project's key in debian/upstream/signing-key.asc, its lintian override
-# goes, and the commit is tagged; then packaging/make_release.sh makes the
+# turns into the orig tarball signature's, and the commit is tagged; then packaging/make_release.sh makes the
 # release, signed with that key, the files watched as they arrive
 # (SHA256SUMS.asc and SHA256SUMS last). It is checked as a user would:
 # every file against SHA256SUMS with sha256sum -c, no file that SHA256SUMS
@@ -50,7 +50,7 @@ release_date=$(sed -n 's/^set(DEGREESWAPPER_RELEASE_DATE \([^ )]*\))$/\1/p' "$cl
     fi
     sed -i 's/[^ *`]*@[^ *`]*\.invalid/security@example.org/' SECURITY.md
     gpg --export --armor --export-options export-minimal "$fingerprint" >debian/upstream/signing-key.asc
-    sed -i '/^# uscan checks/,/^debian-watch-file-pubkey-file-is-missing$/d' debian/source/lintian-overrides
+    sed -i 's/^debian-watch-file-pubkey-file-is-missing$/orig-tarball-missing-upstream-signature/' debian/source/lintian-overrides
     git add -A && git commit -qm "Release ${version%~dev}"
     git -c user.signingkey="$fingerprint" tag -s "v${version%~dev}" -m "Degreeswapper ${version%~dev}"
 )
