@@ -46,7 +46,10 @@ rpm)
     # is the kernel's, so it goes with a build that was stopped, and what
     # such a build left in the folder goes when the next one takes it.
     top=/tmp/degreeswapper-rpmbuild-$version
-    exec {lock}>"$top.lock"
+    # Opened for reading, so that a lock file another user made (the
+    # release check's rebuild runs as another user) is still one to share.
+    [ -e "$top.lock" ] || : >>"$top.lock"
+    exec {lock}<"$top.lock"
     if ! flock --nonblock "$lock"; then
         echo "waiting for another rpmbuild of $version to finish with $top"
         flock "$lock"

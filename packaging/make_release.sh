@@ -2,11 +2,13 @@
 # SPDX-License-Identifier: MIT
 # Makes every file a user downloads of the last commit's version into
 # OUTPUT, an empty folder: the source tarball; the Debian source package
-# (.dsc, the orig tarball, .debian.tar.xz) and the amd64 .deb; the source
-# RPM and the x86_64 RPM; the Windows zip; the web page's zip; the x86_64
-# and aarch64 Linux tarballs; an SBOM (a CycloneDX document, .cdx.json)
-# for each of them; SHA256SUMS over them all; and, when gpg can sign, the armored
-# detached signatures of the source tarball and of SHA256SUMS (.asc).
+# (.dsc, the orig tarball, .debian.tar.xz), the amd64 .deb and the
+# .buildinfo that records what built it; the source RPM and the x86_64 RPM;
+# the Windows zip; the web page's zip; the x86_64 and aarch64 Linux
+# tarballs; an SBOM (a CycloneDX document, .cdx.json) for each of them;
+# SHA256SUMS over them all; and, when signed, the armored detached
+# signatures of the source tarball and of SHA256SUMS (.asc), with the
+# project's key beside them (signing-key.asc) for a release.
 #
 # Everything is built from the source tarball, unpacked, never from the
 # checkout: the release's files are what anyone can make again from the
@@ -14,21 +16,25 @@
 # Each file takes its dates from the release date in the changelogs, so two
 # runs on one tarball give the same bytes wherever, whoever and whenever.
 #
-# A release version (MAJOR.MINOR.PATCH) needs a clean checkout and a version
-# that NEWS.md, debian/changelog, the RPM recipe's %changelog and the
-# metainfo all give with CMakeLists.txt's release date. A development
-# version (~dev) makes the same files as a snapshot, named with that
-# version, and signs them only when asked to with --sign-snapshot.
+# A release version (MAJOR.MINOR.PATCH) needs a clean checkout tagged
+# vVERSION, a version that NEWS.md, debian/changelog, the RPM recipe and
+# the metainfo all give with CMakeLists.txt's release date, a security
+# contact in SECURITY.md, and the project's key in
+# debian/upstream/signing-key.asc, which must hold the key that signs
+# (--unsigned makes it unsigned, as to make it again from its tarball).
+# A development version (~dev) makes the same files as a snapshot, named
+# with that version, and signs them, with any key, only when asked to with
+# --sign-snapshot. Any other version is refused.
 #
 # The key: --key KEY, else DEGREESWAPPER_SIGNING_KEY, else gpg's default
-# key; without one, nothing is signed, which the command says. A named key
-# that cannot sign stops it before anything is built.
+# key. Every refusal comes before anything is built.
 #
 # Nothing goes into OUTPUT until the whole release is made; SHA256SUMS goes
 # in last, so a copy broken off midway never looks whole, and a failure
-# takes back what it had moved in.
+# takes back what it had moved in. A failed build keeps its work folder,
+# with every step's log, and says where.
 #
-# Usage: packaging/make_release.sh [--key KEY] [--sign-snapshot] [--source-tarball TARBALL] OUTPUT
+# Usage: packaging/make_release.sh [--key KEY | --unsigned] [--sign-snapshot] [--source-tarball TARBALL] OUTPUT
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd -P)
 # Dates come from the changelogs alone, and file lists in byte order. The
@@ -44,19 +50,21 @@ fail() {
     exit 1
 }
 usage() {
-    echo "usage: packaging/make_release.sh [--key KEY] [--sign-snapshot] [--source-tarball TARBALL] OUTPUT" >&2
+    echo "usage: packaging/make_release.sh [--key KEY | --unsigned] [--sign-snapshot] [--source-tarball TARBALL] OUTPUT" >&2
     exit 2
 }
 
 # ---- Arguments --------------------------------------------------------------------
 key=${DEGREESWAPPER_SIGNING_KEY:-}
 sign_snapshot=false
+unsigned=false
 given_tarball=
 output=
 while (($#)); do
     case $1 in
     --key) (($# >= 2)) || usage; key=$2; shift 2 ;;
     --sign-snapshot) sign_snapshot=true; shift ;;
+    --unsigned) unsigned=true; shift ;;
     --source-tarball) (($# >= 2)) || usage; given_tarball=$2; shift 2 ;;
     -h | --help) usage ;;
     -*) echo "make_release: unknown option $1" >&2; usage ;;
@@ -64,6 +72,7 @@ while (($#)); do
     esac
 done
 [ -n "$output" ] || usage
+! $unsigned || [ -z "$key" ] || fail "--unsigned and a key ($key) contradict each other: give one"
 
 [ -d "$output" ] || fail "the output folder $output does not exist: make it, empty"
 if [ -n "$(ls -A "$output")" ]; then
@@ -73,13 +82,16 @@ fi
 output=$(realpath "$output")
 
 # ---- The source -----------------------------------------------------------------------
+# Each run has a work folder of its own. Once the builds have begun, a
+# failure keeps it: its logs say what went wrong.
 work=$(mktemp -d)
-moved=()
+building=false
 finished=false
-cleanup() {
-    rm -rf "$work"
-    if ! $finished && ((${#moved[@]})); then
-        (cd "$output" && rm -f -- "${moved[@]}")
+cleanup() { # (no arguments)
+    if $building && ! $finished; then
+        echo "make_release: the work folder is kept, with each step's log in logs/: $work" >&2
+    else
+        rm -rf "$work"
     fi
 }
 trap cleanup EXIT
@@ -110,41 +122,70 @@ release_date=$(sed -n 's/^set(DEGREESWAPPER_RELEASE_DATE \([^ )]*\))$/\1/p' "$tr
 [ "$name" = "degreeswapper-$version" ] || fail "$(basename "$tarball") holds version ${version:-none}, not the one its name gives"
 
 # ---- Release or snapshot --------------------------------------------------------------
-# A release's version is given, with one date, in every place a user or a
-# distribution reads it; CMakeLists.txt fills in the rest.
-if [[ $version == *~dev ]]; then
+# The rule CMakeLists.txt applies, before anything is built: a version such
+# as 1.0.1~rc1 would get through to the first build and fail there.
+if [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
+    kind=release
+elif [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+~dev$ ]]; then
     kind=snapshot
 else
-    kind=release
+    fail "version ${version:-none} (CMakeLists.txt) is neither a release (MAJOR.MINOR.PATCH) nor a development version (MAJOR.MINOR.PATCH~dev)"
+fi
+project_key=$tree/debian/upstream/signing-key.asc
+
+# A release's version is given, with one date, in every place a user or a
+# distribution reads it; CMakeLists.txt fills in the rest. Dates are
+# compared as written: an evening entry west of Greenwich is still its day.
+if [ "$kind" = release ]; then
     disagreements=()
     agree() { # WHAT VERSION_AND_DATE_FOUND
         [ "$2" = "$version $release_date" ] ||
             disagreements+=("$1 gives ${2:-no entry}, not $version $release_date")
     }
+    # Prints YYYY-MM-DD of a day written as DAY MONTH YEAR in any order date(1) reads.
+    day() { # DATE_AS_WRITTEN
+        [ -z "$1" ] || date -u -d "$1" +%F 2>/dev/null || echo "$1"
+    }
     agree NEWS.md "$(sed -n 's/^## \([^ ]*\) (\([0-9-]*\))$/\1 \2/p' "$tree/NEWS.md" | head -1)"
-    agree debian/changelog "$(sed -n '1s/^degreeswapper (\([^-)]*\)-[^)]*).*/\1/p' "$tree/debian/changelog") $(
-        sed -n '0,/^ -- /s/^ -- .*  //p' "$tree/debian/changelog" | xargs -r -I{} date -u -d {} +%F)"
-    agree "the RPM recipe's %changelog" "$(sed -n '/^%changelog$/{n;p;q}' "$tree/packaging/degreeswapper.spec" |
-        sed -n 's/^\* \(... ... .. ....\) .* - \([^-]*\)-[^-]*$/\2 \1/p' | { read -r v d && echo "$v $(date -u -d "$d" +%F)"; } || true)"
+    agree debian/changelog "$(sed -n '1s/^degreeswapper (\([^-)]*\)-[^)]*).*/\1/p' "$tree/debian/changelog") $(day "$(
+        sed -n '0,/^ -- /s/^ -- .*  [A-Z][a-z][a-z], \([0-9]\{1,2\} [A-Z][a-z][a-z] [0-9]\{4\}\) .*/\1/p' "$tree/debian/changelog")")"
+    rpm_entry=$(sed -n '/^%changelog$/{n;p;q}' "$tree/packaging/degreeswapper.spec")
+    agree "the RPM recipe's %changelog" "$(sed -n 's/^\* .* - \([^-]*\)-[^-]*$/\1/p' <<<"$rpm_entry") $(day "$(
+        sed -n 's/^\* ... \(... .. ....\) .*/\1/p' <<<"$rpm_entry")")"
     agree "the metainfo" "$(sed -n 's/^ *<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' \
         "$tree/data/io.github.degreeswapper.degreeswapper.metainfo.xml.in" | head -1 |
         sed "s/@DEGREESWAPPER_VERSION@/$version/; s/@DEGREESWAPPER_RELEASE_DATE@/$release_date/")"
+    recipe_version=$(sed -n 's/^Version: *//p' "$tree/packaging/degreeswapper.spec" | head -1)
+    [ "$recipe_version" = "$version" ] ||
+        disagreements+=("the RPM recipe's Version is ${recipe_version:-missing}, not $version")
     if sed -n 1p "$tree/debian/changelog" | grep -q ') UNRELEASED;'; then
         disagreements+=("debian/changelog's newest entry is UNRELEASED, not for a distribution")
     fi
     if ((${#disagreements[@]})); then
-        fail "version $version of $release_date (CMakeLists.txt) is a release, but:$(printf '\n  %s' "${disagreements[@]}")"
+        fail "version $version of $release_date (CMakeLists.txt) is a release, but:$(printf '\n  %s' "${disagreements[@]}")
+packaging/set_version.sh $version $release_date sets them all"
     fi
+    if [ -z "$given_tarball" ] && ! git -C "$source" tag --points-at HEAD | grep -qx "v$version"; then
+        fail "the commit is not tagged v$version, the tag a release is published under: git tag -s v$version -m \"Degreeswapper $version\""
+    fi
+    if grep -q '@[^ ]*\.invalid\b' "$tree/SECURITY.md"; then
+        fail "SECURITY.md gives no security contact, only the placeholder $(grep -o '[^ *`]*@[^ *`]*\.invalid' "$tree/SECURITY.md" | head -1): write a real one there first"
+    fi
+    [ -f "$project_key" ] ||
+        fail "debian/upstream/signing-key.asc, the project's release key, is missing: export the key's public half there (gpg --export --armor --export-options export-minimal FINGERPRINT >debian/upstream/signing-key.asc), turn its lintian override into orig-tarball-missing-upstream-signature, commit, tag (docs/packaging.md, Making a release)"
 fi
 
 # ---- The key --------------------------------------------------------------------------
 # Checked by signing a few bytes before anything is built: a release made
-# for an hour and then not signed is no use.
+# for an hour and then not signed is no use. A release is checked with the
+# project's key as a user checks it, with gpgv.
 signing=false
 if [ "$kind" = snapshot ] && ! $sign_snapshot; then
     [ -z "$key" ] || fail "$version is a development version: a key ($key) signs its snapshot only with --sign-snapshot"
+elif [ "$kind" = release ] && $unsigned; then
+    :
 elif [ -n "$key" ] || { command -v gpg >/dev/null && gpg --batch --list-secret-keys --with-colons 2>/dev/null | grep -q '^sec'; }; then
-    command -v gpg >/dev/null || fail "missing tools: gpg (Debian package gpg), to sign with $key"
+    command -v gpg >/dev/null || fail "missing tools: gpg (Debian package gpg), to sign"
     signer=()
     key_name="gpg's default key"
     [ -z "$key" ] || { signer=(--local-user "$key"); key_name=$key; }
@@ -153,7 +194,20 @@ elif [ -n "$key" ] || { command -v gpg >/dev/null && gpg --batch --list-secret-k
         >"$work/logs/signing-test" 2>&1; then
         fail "the key $key_name cannot sign: $(grep -v '^gpg: using' "$work/logs/signing-test" | paste -sd ' ')"
     fi
+    fingerprint=$(gpg --batch --status-fd 1 --verify "$work/signing-test.asc" "$work/signing-test" 2>/dev/null |
+        awk '$2 == "VALIDSIG" { print $NF; exit }')
+    if [ "$kind" = release ]; then
+        command -v gpgv >/dev/null || fail "missing tools: gpgv (Debian package gpgv), to check the signature with the project's key"
+        gpg --batch --dearmor <"$project_key" >"$work/project-key.gpg" 2>/dev/null ||
+            fail "debian/upstream/signing-key.asc holds no OpenPGP key"
+        if ! gpgv --keyring "$work/project-key.gpg" "$work/signing-test.asc" "$work/signing-test" >/dev/null 2>&1; then
+            fail "the key $key_name ($fingerprint) is not the project's: debian/upstream/signing-key.asc holds $(
+                gpg --batch --show-keys --with-colons "$project_key" 2>/dev/null | awk -F: '$1 == "pub" { p = 1; next } p && $1 == "fpr" { print $10; p = 0 }' | paste -sd ' ')"
+        fi
+    fi
     signing=true
+elif [ "$kind" = release ]; then
+    fail "no key to sign the release with (gpg has no secret key): name it with --key or DEGREESWAPPER_SIGNING_KEY, or give --unsigned"
 fi
 
 # ---- Tools --------------------------------------------------------------------------
@@ -168,6 +222,7 @@ tools=(
     "rsvg-convert librsvg2-bin" "zip zip" "aarch64-linux-gnu-g++ g++-aarch64-linux-gnu"
     "dpkg-deb dpkg" "rpm2cpio rpm" "cpio cpio")
 [ -n "$given_tarball" ] || tools+=("git git")
+! $signing || tools+=("gpg gpg")
 missing=()
 for entry in "${tools[@]}"; do
     command -v "${entry%% *}" >/dev/null || missing+=("${entry%% *} (Debian package ${entry#* })")
@@ -187,6 +242,14 @@ step() { # NAME COMMAND...
 }
 
 echo "making the $kind of degreeswapper $version ($release_date) from $(basename "$tarball")"
+if ! $signing; then
+    echo "it will not be signed"
+elif [ "$kind" = release ]; then
+    echo "signing it with $key_name, the project's key $fingerprint"
+else
+    echo "signing it with $key_name ($fingerprint), as a snapshot: any key may sign one, the project's or not"
+fi
+building=true
 dist=$work/dist
 builds=$work/builds
 mkdir "$builds"
@@ -200,6 +263,8 @@ for file in "degreeswapper_${debian_version%-*}.orig.tar.gz" "degreeswapper_$deb
     [ -f "$builds/debian/$file" ] || fail "dpkg-buildpackage made no $file"
     cp "$builds/debian/$file" "$dist/"
 done
+buildinfo=degreeswapper_${debian_version}_amd64.buildinfo
+[ -f "$builds/debian/$buildinfo" ] || fail "dpkg-buildpackage made no $buildinfo"
 step "RPM packages" "$tree"/packaging/distribution_packages.sh rpm "$tarball" "$builds/rpm" --nocheck --without check
 cp "$builds"/rpm/SRPMS/degreeswapper-*.src.rpm "$builds"/rpm/RPMS/x86_64/degreeswapper-"$version"-*.x86_64.rpm "$dist/"
 
@@ -261,6 +326,9 @@ done
 echo "SBOMs: $((SECONDS - start)) s"
 
 # ---- Checksums and signatures -----------------------------------------------------------
+# The Debian build's record of the packages and the toolchain that built
+# them goes beside the packages; a record of the build, it has no SBOM.
+cp "$builds/debian/$buildinfo" "$dist/"
 # SHA256SUMS names every file but the signatures, which no two signings make
 # alike, so that a rebuild gives the same SHA256SUMS.
 (cd "$dist" && sha256sum -- * >"$work/SHA256SUMS")
@@ -270,23 +338,22 @@ if $signing; then
         gpg --batch --yes --armor --detach-sign "${signer[@]}" -o "$file.asc" "$file" 2>"$work/logs/signing" ||
             { cat "$work/logs/signing"; fail "gpg could not sign $(basename "$file")"; }
     done
-    signed="signed $(basename "$tarball") and SHA256SUMS with $key_name"
-elif [ "$kind" = snapshot ]; then
+    if [ "$kind" = release ]; then
+        # The key users check with, beside the files it signed.
+        cp "$project_key" "$dist/signing-key.asc"
+        signed="signed $(basename "$tarball") and SHA256SUMS with $key_name, the project's key $fingerprint (signing-key.asc)"
+    else
+        signed="signed $(basename "$tarball") and SHA256SUMS with $key_name ($fingerprint), as a snapshot: any key may sign one, the project's or not"
+    fi
+elif [ "$kind" = snapshot ] && ! $sign_snapshot; then
     signed="signed nothing: $version is a development version (--sign-snapshot signs its snapshot)"
-else
+elif [ "$kind" = snapshot ]; then
     signed="signed nothing: gpg has no secret key (name one with --key or DEGREESWAPPER_SIGNING_KEY)"
+else
+    signed="signed nothing, as --unsigned asked"
 fi
 
 # ---- Into the output folder ---------------------------------------------------------------
-# Everything else first, then SHA256SUMS's signature, then SHA256SUMS.
-for file in $(cd "$dist" && ls | grep -v '^SHA256SUMS'); do
-    moved+=("$file")
-    mv "$dist/$file" "$output/"
-done
-for file in SHA256SUMS.asc SHA256SUMS; do
-    [ -f "$dist/$file" ] || continue
-    moved+=("$file")
-    mv "$dist/$file" "$output/"
-done
+step publishing "$tree"/packaging/publish_release.sh "$dist" "$output"
 finished=true
 echo "the $kind of degreeswapper $version is in $output: $(ls "$output" | wc -l) files; $signed"

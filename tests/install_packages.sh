@@ -12,10 +12,10 @@ set -euo pipefail
 # uses to write the package's Depends, rpm, whose rpmbuild makes the RPM
 # package, the validators of the menu entry, its metainfo and its icons,
 # fast_float, which the number reader's check compares the standard
-# library's with, and git and gnupg, with which the release command's
-# refusals are tried.
+# library's with, git and gnupg, with which the release command's
+# refusals are tried, and inotify-tools, which watches its files arrive.
 packages=(cmake make g++ libgtest-dev strace groff-base dpkg-dev rpm
-    desktop-file-utils appstream librsvg2-bin python3 libfast-float-dev git gnupg "$@")
+    desktop-file-utils appstream librsvg2-bin python3 libfast-float-dev git gnupg inotify-tools "$@")
 
 missing=()
 for package in "${packages[@]}"; do

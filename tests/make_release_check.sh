@@ -1,41 +1,91 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Makes the last commit's release with packaging/make_release.sh, signed
-# with a throwaway key made for the run (no passphrase, in a temporary
-# GNUPGHOME), and checks it as a user would: every file against SHA256SUMS
-# with sha256sum -c, no file that SHA256SUMS does not name, both signatures
-# with gpgv against the exported public key alone, and every SBOM through
-# CycloneDX's validator (tests/sbom_check.js). Then that one changed byte in any file fails
-# sha256sum -c, and a changed SHA256SUMS or tarball fails its signature.
-# Last, the release made again from its source tarball alone, unpacked with
-# no git history, in another folder, under another umask and time zone and,
-# when run as root, as user id 65534: every file but the signatures must
-# have the same bytes. A development version is signed as a snapshot
-# (--sign-snapshot). Uncommitted changes are refused: commit first.
-# Needs every tool the release command names, gnupg, gpgv and npm ci's
-# packages (the SBOM validator).
+# Makes a real release of the last commit's version, as a maintainer does,
+# in a scratch clone: a development version is bumped to its release with
+# packaging/set_version.sh, SECURITY.md gets a test contact, a throwaway key
+# made for the run (no passphrase, in a temporary GNUPGHOME) becomes the
+# project's key in debian/upstream/signing-key.asc, its lintian override
+# turns into the orig tarball signature's, and the commit is tagged; then packaging/make_release.sh makes the
+# release, signed with that key, the files watched as they arrive
+# (SHA256SUMS.asc and SHA256SUMS last). It is checked as a user would:
+# every file against SHA256SUMS with sha256sum -c, no file that SHA256SUMS
+# does not name, both signatures with gpgv against the published key alone,
+# every SBOM through CycloneDX's validator (tests/sbom_check.js), and the
+# commands of README.md's "Checking a download", taken from it as written,
+# on a few downloaded files, with the system's tools and with BusyBox's.
+# Then that one changed byte in any file fails sha256sum -c, and a changed
+# SHA256SUMS or tarball fails its signature, the README's commands
+# included. Last, the release made again from its source tarball alone,
+# unpacked with no git history, in another folder, under another umask and
+# time zone and, when run as root, as user id 65534, unsigned: every file
+# but the signatures, the key and the .buildinfo (the record of the build
+# itself) must have the same bytes, and SHA256SUMS but the .buildinfo's line.
+# Uncommitted changes are refused: commit first.
+# Needs every tool the release command names, gnupg, gpgv, devscripts (dch),
+# inotify-tools, busybox and npm ci's packages (the SBOM validator).
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 export GNUPGHOME=$work/gnupg
-trap 'gpgconf --kill gpg-agent 2>/dev/null || true; rm -rf "$work"' EXIT
+watcher=
+trap '[ -z "$watcher" ] || kill "$watcher" 2>/dev/null; gpgconf --kill gpg-agent 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -m 700 "$GNUPGHOME"
 start=$SECONDS
+[ -z "$(git -C "$source" status --porcelain)" ] || { echo "uncommitted changes, which the release would leave out: commit first"; exit 1; }
 
-# ---- The release, signed with a throwaway key ---------------------------------------------
+# ---- The maintainer's steps, in a scratch clone -------------------------------------------
+# As docs/packaging.md's "Making a release" gives them.
+export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=release-check@example.org GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=release-check@example.org
 gpg --batch --quiet --passphrase '' --quick-gen-key 'Degreeswapper release check <release-check@example.org>' ed25519 sign 1d 2>/dev/null
 fingerprint=$(gpg --batch --with-colons --list-secret-keys release-check@example.org 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
-gpg --batch --export "$fingerprint" >"$work/public-key.gpg"
-version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' "$source/CMakeLists.txt")
-snapshot=()
-[[ $version != *~dev ]] || snapshot=(--sign-snapshot)
+clone=$work/clone
+git clone -q --no-checkout "$source" "$clone"
+git -C "$clone" checkout -q "$(git -C "$source" rev-parse HEAD)"
+version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' "$clone/CMakeLists.txt")
+release_date=$(sed -n 's/^set(DEGREESWAPPER_RELEASE_DATE \([^ )]*\))$/\1/p' "$clone/CMakeLists.txt")
+(
+    cd "$clone"
+    if [[ $version == *~dev ]]; then
+        packaging/set_version.sh "${version%~dev}" "$release_date"
+    fi
+    sed -i 's/[^ *`]*@[^ *`]*\.invalid/security@example.org/' SECURITY.md
+    gpg --export --armor --export-options export-minimal "$fingerprint" >debian/upstream/signing-key.asc
+    sed -i 's/^debian-watch-file-pubkey-file-is-missing$/orig-tarball-missing-upstream-signature/' debian/source/lintian-overrides
+    git add -A && git commit -qm "Release ${version%~dev}"
+    git -c user.signingkey="$fingerprint" tag -s "v${version%~dev}" -m "Degreeswapper ${version%~dev}"
+)
+version=${version%~dev}
+echo "the clone bumped to $version of $release_date, tagged v$version, with the key $fingerprint as the project's"
+
+# ---- The release ----------------------------------------------------------------------------
+# Watched as its files arrive.
 release=$work/release
 mkdir "$release"
+inotifywait -m -e moved_to,create --format %f "$release" >"$work/arrivals" 2>"$work/watching" &
+watcher=$!
+for _ in $(seq 100); do
+    ! grep -q 'Watches established' "$work/watching" || break
+    sleep 0.1
+done
+grep -q 'Watches established' "$work/watching" || { cat "$work/watching"; echo "inotifywait did not start within 10 s"; exit 1; }
 step=$SECONDS
-(umask 022 && TZ=Pacific/Kiritimati "$source"/packaging/make_release.sh "${snapshot[@]}" --key "$fingerprint" "$release")
+(cd "$clone" && umask 022 && TZ=Pacific/Kiritimati packaging/make_release.sh --key "$fingerprint" "$release") | tee "$work/said"
 echo "the release made: $((SECONDS - step)) s"
-echo "its files:"
-(cd "$release" && LC_ALL=C ls -l --time-style=+ | awk 'NR > 1 { printf "  %10d  %s\n", $5, $NF }')
+grep -q "^the release of degreeswapper $version is in .*; signed .* with $fingerprint, the project's key $fingerprint (signing-key.asc)$" "$work/said" ||
+    { echo "the last line does not name the project's key $fingerprint"; exit 1; }
+count=$(ls "$release" | wc -l)
+for _ in $(seq 100); do
+    (($(wc -l <"$work/arrivals") >= count)) && break
+    sleep 0.1
+done
+kill "$watcher" && wait "$watcher" 2>/dev/null || true
+watcher=
+[ "$(tail -2 "$work/arrivals" | paste -sd ' ')" = "SHA256SUMS.asc SHA256SUMS" ] ||
+    { echo "the files arrived in this order, not with SHA256SUMS.asc and SHA256SUMS last:"; cat "$work/arrivals"; exit 1; }
+echo "its files, in the order they arrived, SHA256SUMS.asc and SHA256SUMS last:"
+while read -r file; do
+    printf '  %10d  %s\n' "$(stat -c %s "$release/$file")" "$file"
+done <"$work/arrivals"
 echo "SHA256SUMS:"
 sed 's/^/  /' "$release/SHA256SUMS"
 
@@ -45,19 +95,52 @@ listed=$(sed 's/^[0-9a-f]\{64\}  //' "$release/SHA256SUMS" | LC_ALL=C sort)
 present=$(cd "$release" && LC_ALL=C ls | grep -vx -e SHA256SUMS -e '.*\.asc')
 [ "$listed" = "$present" ] ||
     { echo "SHA256SUMS and the folder differ:"; diff <(echo "$listed") <(echo "$present") || true; exit 1; }
-tarball=$(cd "$release" && echo degreeswapper-"$version".tar.gz)
+tarball=degreeswapper-$version.tar.gz
+cmp "$release/signing-key.asc" "$clone/debian/upstream/signing-key.asc" ||
+    { echo "signing-key.asc is not debian/upstream/signing-key.asc"; exit 1; }
+gpg --batch --dearmor <"$release/signing-key.asc" >"$work/public-key.gpg"
 for signed in SHA256SUMS "$tarball"; do
     [ -f "$release/$signed.asc" ] || { echo "no signature $signed.asc"; exit 1; }
     gpgv --keyring "$work/public-key.gpg" "$release/$signed.asc" "$release/$signed"
 done
-[ "$(cd "$release" && LC_ALL=C ls ./*.asc | wc -l)" -eq 2 ] || { echo "signatures other than the two: $(ls "$release"/*.asc)"; exit 1; }
+[ "$(cd "$release" && LC_ALL=C ls ./*.asc | paste -sd ' ')" = "./SHA256SUMS.asc ./$tarball.asc ./signing-key.asc" ] ||
+    { echo "other .asc files than the two signatures and the key: $(ls "$release"/*.asc)"; exit 1; }
+[ -f "$release/degreeswapper_$version-1_amd64.buildinfo" ] || { echo "no .buildinfo beside the packages"; exit 1; }
 
-# Every file has its SBOM, and each passes CycloneDX's own validator.
+# Every file but the build's record has its SBOM, and each passes CycloneDX's own validator.
 for file in $listed; do
-    [[ $file == *.cdx.json ]] || [ -f "$release/$file.cdx.json" ] || { echo "no SBOM for $file"; exit 1; }
+    [[ $file == *.cdx.json || $file == *.buildinfo ]] || [ -f "$release/$file.cdx.json" ] || { echo "no SBOM for $file"; exit 1; }
 done
 node "$source/tests/sbom_check.js" "$release"/*.cdx.json
 echo "every file has its SBOM, each valid CycloneDX 1.5"
+
+# README.md's commands, as written, in a folder of a few downloaded files:
+# with this system's tools, then with BusyBox's sha256sum and grep, which
+# have no --ignore-missing. Each says OK for each file, gpgv a good
+# signature, gpg --show-keys the project's fingerprint.
+commands=$(sed -n '/^## Checking a download$/,/^## /p' "$source/README.md" | sed -n '/^```$/,/^```$/p' | sed '1d;$d')
+[ -n "$commands" ] || { echo "README.md's \"Checking a download\" has no commands"; exit 1; }
+mkdir "$work/busybox" "$work/downloads"
+busybox --install -s "$work/busybox"
+downloads=("$tarball" "degreeswapper-$version-x86_64-linux.tar.gz" "degreeswapper_$version-1_amd64.deb")
+# Runs the README's commands in the downloads' folder with SHELL; prints what they said; fails as they fail.
+readme_check() { # SHELL [PATH]
+    (cd "$work/downloads" && env PATH="${2:-$PATH}" $1 -ec "$commands" 2>&1)
+}
+cp "$release"/{SHA256SUMS,SHA256SUMS.asc,signing-key.asc} "${downloads[@]/#/$release/}" "$work/downloads/"
+for shell in "sh" "busybox sh"; do
+    path=$PATH
+    [ "$shell" = sh ] || path=$work/busybox:$PATH
+    said=$(readme_check "$shell" "$path") || { echo "README.md's commands fail under $shell:"; echo "$said"; exit 1; }
+    grep -q "^ *$fingerprint$" <<<"$said" || { echo "README.md's commands under $shell do not show the fingerprint $fingerprint:"; echo "$said"; exit 1; }
+    grep -q '^gpgv: Good signature' <<<"$said" || { echo "README.md's commands under $shell report no good signature:"; echo "$said"; exit 1; }
+    for file in "${downloads[@]}"; do
+        grep -qx "$file: OK" <<<"$said" || { echo "README.md's commands under $shell do not say $file: OK:"; echo "$said"; exit 1; }
+    done
+    rm -f "$work/downloads/signing-key.gpg"
+done
+[ "$(readlink "$work/busybox/sha256sum")" = "$(command -v busybox)" ] || { echo "BusyBox's sha256sum is not $work/busybox/sha256sum"; exit 1; }
+echo "README.md's commands check ${downloads[*]} with this system's tools and with BusyBox's"
 
 # ---- Tampered with ---------------------------------------------------------------------------------
 # Flips the bits of the byte at the middle of FILE: done twice, the file is as it was.
@@ -88,6 +171,19 @@ for signed in SHA256SUMS "$tarball"; do
     flip_byte "$release/$signed"
 done
 echo "a changed SHA256SUMS and a changed $tarball fail their signatures: BAD signature"
+# And the README's commands refuse a changed download, and a changed SHA256SUMS.
+for changed in "$tarball" SHA256SUMS; do
+    flip_byte "$work/downloads/$changed"
+    if said=$(readme_check sh); then
+        echo "README.md's commands pass with a byte of $changed changed:"; echo "$said"; exit 1
+    fi
+    case $changed in
+    SHA256SUMS) grep -q 'BAD signature' <<<"$said" ;;
+    *) grep -qx "$changed: FAILED" <<<"$said" ;;
+    esac || { echo "README.md's commands, with a byte of $changed changed, say:"; echo "$said"; exit 1; }
+    flip_byte "$work/downloads/$changed"
+done
+echo "README.md's commands refuse a changed $tarball (FAILED) and a changed SHA256SUMS (BAD signature)"
 (cd "$release" && sha256sum -c --quiet SHA256SUMS)
 
 # ---- Made again from the source tarball -------------------------------------------------------
@@ -106,17 +202,20 @@ if ((second_user != EUID)); then
 fi
 step=$SECONDS
 "${as_user[@]}" env -u GNUPGHOME HOME="$work/a/second" TZ=America/Adak bash -c \
-    'umask 077 && cd "$1" && packaging/make_release.sh --source-tarball "../$2" ../release' \
+    'umask 077 && cd "$1" && packaging/make_release.sh --unsigned --source-tarball "../$2" ../release' \
     rebuild "$tree" "$tarball"
 echo "made again from $tarball: $((SECONDS - step)) s"
 again=$work/a/second/release
+# The .buildinfo records the build itself, its day and machine: it differs,
+# and so does its line of SHA256SUMS.
 compared=0 differing=()
-for file in $(cd "$release" && LC_ALL=C ls | grep -v '\.asc$'); do
+for file in $(cd "$release" && LC_ALL=C ls | grep -v -e '\.asc$' -e '\.buildinfo$' -e '^SHA256SUMS$'); do
     cmp -s "$release/$file" "$again/$file" || differing+=("$file")
     compared=$((compared + 1))
 done
+cmp -s <(grep -v '\.buildinfo$' "$release/SHA256SUMS") <(grep -v '\.buildinfo$' "$again/SHA256SUMS") || differing+=("SHA256SUMS (but the .buildinfo's line)")
 ((${#differing[@]} == 0)) || { echo "made again from $tarball, these differ: ${differing[*]}"; exit 1; }
 [ "$(cd "$again" && LC_ALL=C ls)" = "$(cd "$release" && LC_ALL=C ls | grep -v '\.asc$')" ] ||
     { echo "made again, the release has other files:"; ls "$again"; exit 1; }
-echo "made again from $tarball alone (umask 077, TZ America/Adak, user $second_user, another folder, no git): the same bytes of all $compared files"
+echo "made again from $tarball alone, unsigned (umask 077, TZ America/Adak, user $second_user, another folder, no git): the same bytes of all $compared files and of SHA256SUMS but the .buildinfo's line"
 echo "the release check: $((SECONDS - start)) s"

@@ -1,49 +1,81 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # What packaging/make_release.sh refuses, one row each, in a clone of the
-# last commit: the output folder missing or not empty, uncommitted changes,
-# a release version that the changelogs, NEWS.md and the metainfo do not
-# all give with one date, a key that cannot sign (unknown, or public only),
-# a key named for a development snapshot without --sign-snapshot, and a
-# missing tool. Each must stop with status 1 and its own message, and leave
-# the output folder as it was and no folder of its own behind. The refusals
-# all come before anything is built, so the rows take seconds.
+# last commit made ready for a release (version, dates, security contact,
+# the project's key, the tag): the output folder missing, not empty or
+# holding only hidden files; uncommitted changes; a version neither
+# MAJOR.MINOR.PATCH nor ~dev; a release whose NEWS.md, changelogs, recipe or
+# metainfo disagree with CMakeLists.txt, whose commit is untagged, whose
+# security contact is the placeholder, whose project key is missing, or that
+# has no key, a key not in the project's file, or one that cannot sign; a key
+# named for a snapshot without --sign-snapshot; a missing tool. Each must
+# stop with status 1 and its own message, and leave the output folder as it
+# was and no folder of its own behind. A fake dpkg-buildpackage on PATH fails
+# at the first build step, so a refusal that is gone fails the row at once;
+# rows that must pass every check (a release with the project's key or
+# --unsigned, a changelog dated in the evening west of Greenwich, snapshots)
+# must reach it, keep their work folder and say where.
+# Then packaging/publish_release.sh: the files arrive with SHA256SUMS.asc
+# and SHA256SUMS last (inotifywait), and a move that fails takes back
+# every file that had gone in.
 # Usage: release_refusals_test.sh SOURCE_DIR
-# Needs git and gpg (gnupg).
+# Needs git, gpg (gnupg) and inotifywait (inotify-tools).
 set -euo pipefail
 source=$(realpath "$1")
 work=$(mktemp -d)
-trap 'GNUPGHOME=$work/keys gpgconf --kill gpg-agent 2>/dev/null; GNUPGHOME=$work/public-keys gpgconf --kill gpg-agent 2>/dev/null; rm -rf "$work"' EXIT
+watcher=
+trap '[ -z "$watcher" ] || kill "$watcher" 2>/dev/null; GNUPGHOME=$work/keys gpgconf --kill gpg-agent 2>/dev/null; GNUPGHOME=$work/public-keys gpgconf --kill gpg-agent 2>/dev/null; rm -rf "$work"' EXIT
 export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.org GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@example.org
+export LC_ALL=C
 
 # ---- Fixtures ------------------------------------------------------------------------
-# A clone of the last commit; each row changes a copy of it.
+# Keys: the project's, which signs, its public half alone in another
+# keyring; another that signs; and an empty keyring.
+export GNUPGHOME=$work/keys
+mkdir -m 700 "$GNUPGHOME" "$work/public-keys" "$work/no-keys"
+gpg --batch --quiet --passphrase '' --quick-gen-key 'Release Test <release-test@example.org>' ed25519 sign never 2>/dev/null
+gpg --batch --quiet --passphrase '' --quick-gen-key 'Other <other@example.org>' ed25519 sign never 2>/dev/null
+gpg --batch --quiet --export release-test@example.org | GNUPGHOME=$work/public-keys gpg --batch --quiet --import 2>/dev/null
+mkdir -m 700 "$work/other-only"
+gpg --batch --quiet --export-secret-keys other@example.org | GNUPGHOME=$work/other-only gpg --batch --quiet --import 2>/dev/null
+project_fingerprint=$(gpg --batch --with-colons --list-keys release-test@example.org 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+
+# A clone of the last commit, as a development version tagged dev-state,
+# then made the release NEXT of 2026-12-20 in every file that names it,
+# with a security contact and the project's key, committed and tagged
+# vNEXT. Each row changes a copy of it.
 git clone -q --no-checkout "$source" "$work/clone"
 git -C "$work/clone" checkout -q "$(git -C "$source" rev-parse HEAD)"
-version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' "$work/clone/CMakeLists.txt")
+cd "$work/clone"
+version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' CMakeLists.txt)
+if [[ $version != *~dev ]]; then
+    IFS=. read -r major minor patch <<<"$version"
+    version=$major.$minor.$((patch + 1))~dev
+    sed -i "s/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION $version)/" CMakeLists.txt
+    git commit -qam "development version"
+fi
+git tag dev-state
 next=${version%~dev}
+debian_date=$(date -u -d 2026-12-20 '+%a, %d %b %Y %H:%M:%S +0000')
+rpm_date=$(date -u -d 2026-12-20 '+%a %b %d %Y')
+sed -i "s/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION $next)/;
+    s/^set(DEGREESWAPPER_RELEASE_DATE .*/set(DEGREESWAPPER_RELEASE_DATE 2026-12-20)/" CMakeLists.txt
+sed -i "0,/^## .*/s//## $next (2026-12-20)/" NEWS.md
+sed -i "1s/.*/degreeswapper ($next-1) unstable; urgency=medium/;
+    0,/^ -- .*/s/  [A-Z][a-z][a-z], .*/  $debian_date/" debian/changelog
+sed -i "s/^Version: .*/Version:        $next/;
+    /^%changelog$/{n;s/^\* ... ... .. .... \(.*\) - .*/* $rpm_date \1 - $next-1/}" packaging/degreeswapper.spec
+sed -i 's/[^ *`]*@[^ *`]*\.invalid/security@example.org/' SECURITY.md
+gpg --batch --export --armor --export-options export-minimal "$project_fingerprint" >debian/upstream/signing-key.asc
+git add -A && git commit -qm "release" && git tag "v$next"
+cd "$work"
+commit() { git add -A && git commit -qm "row" && git tag -f "v$next" >/dev/null; }
 
-# Makes the clone's version the release NEXT of DATE in every file that
-# names it; then changes what the row wants different.
-make_release_version() { # DATE
-    local debian_date rpm_date
-    debian_date=$(date -u -d "$1" '+%a, %d %b %Y %H:%M:%S +0000')
-    rpm_date=$(date -u -d "$1" '+%a %b %d %Y')
-    sed -i "s/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION $next)/;
-        s/^set(DEGREESWAPPER_RELEASE_DATE .*/set(DEGREESWAPPER_RELEASE_DATE $1)/" CMakeLists.txt
-    sed -i "0,/^## .*/s//## $next ($1)/" NEWS.md
-    sed -i "1s/.*/degreeswapper ($next-1) unstable; urgency=medium/;
-        0,/^ -- .*/s/  [A-Z][a-z][a-z], .*/  $debian_date/" debian/changelog
-    sed -i "s/^Version: .*/Version:        $next/;
-        /^%changelog$/{n;s/^\* ... ... .. .... \(.*\) - .*/* $rpm_date \1 - $next-1/}" packaging/degreeswapper.spec
-}
-commit() { git add -A && git commit -qm "row"; }
-
-# Keys: one that signs, its public half alone in another keyring.
-export GNUPGHOME=$work/keys
-mkdir -m 700 "$GNUPGHOME" "$work/public-keys"
-gpg --batch --quiet --passphrase '' --quick-gen-key 'Release Test <release-test@example.org>' ed25519 sign never 2>/dev/null
-gpg --batch --quiet --export release-test@example.org | GNUPGHOME=$work/public-keys gpg --batch --quiet --import 2>/dev/null
+# The first build step fails at once, loudly, in every row.
+mkdir "$work/fake-tools"
+printf '#!/bin/sh\necho "FAKE dpkg-buildpackage: the build began"\nexit 97\n' >"$work/fake-tools/dpkg-buildpackage"
+chmod +x "$work/fake-tools/dpkg-buildpackage"
+export PATH=$work/fake-tools:$PATH
 
 # PATH with each of its folders that holds TOOL replaced by a folder of
 # links to all its other programs.
@@ -65,23 +97,45 @@ path_without() { # TOOL
 }
 
 # ---- Rows -----------------------------------------------------------------------------
-# name | change to the clone (run in it) | output folder: missing, empty or
-# holding | environment and options before the folder | the message's words
+# name | change to the clone (run in it) | output folder: missing, empty,
+# holding or hidden | environment and options before the folder | the
+# refusal's words, or "builds: " and words said before the first build step
 rows=$(cat <<'END'
-output folder missing|-|missing|-|the output folder .*/out does not exist
-output folder not empty|-|holding|-|the output folder .*/out is not empty (it holds notes.txt
-tracked file changed|echo changed >>README.md|empty|-|uncommitted changes.*README.md
-untracked file added|echo 'int x;' >src/extra.cpp|empty|-|uncommitted changes.*?? src/extra.cpp
-NEWS.md's date differs|make_release_version 2026-12-20 && sed -i '0,/^## .*/s/(2026-12-20)/(2026-12-21)/' NEWS.md && commit|empty|-|is a release, but:.*NEWS.md gives NEXT 2026-12-21, not NEXT 2026-12-20
-debian/changelog's date differs|make_release_version 2026-12-20 && sed -i '0,/^ -- /s/Sun, 20 Dec/Mon, 21 Dec/' debian/changelog && commit|empty|-|debian/changelog gives NEXT 2026-12-21, not NEXT 2026-12-20
-the recipe's %changelog names another version|make_release_version 2026-12-20 && sed -i '/^%changelog$/{n;s/ - NEXT-1$/ - 9.9.9-1/}' packaging/degreeswapper.spec && commit|empty|-|the RPM recipe's %changelog gives 9.9.9 2026-12-20, not NEXT 2026-12-20
-the metainfo's newest release is another|make_release_version 2026-12-20 && sed -i '0,/<release version="[^"]*" date="[^"]*"/s//<release version="NEXT" date="2026-12-19"/' data/io.github.degreeswapper.degreeswapper.metainfo.xml.in && commit|empty|-|the metainfo gives NEXT 2026-12-19, not NEXT 2026-12-20
-debian/changelog still UNRELEASED|make_release_version 2026-12-20 && sed -i '1s/ unstable;/ UNRELEASED;/' debian/changelog && commit|empty|-|newest entry is UNRELEASED
-an unknown key for a release|make_release_version 2026-12-20 && commit|empty|DEGREESWAPPER_SIGNING_KEY=nobody@example.org|the key nobody@example.org cannot sign
-a key without its secret half|make_release_version 2026-12-20 && commit|empty|GNUPGHOME=PUBLIC_KEYS --key release-test@example.org|the key release-test@example.org cannot sign
-a key for a snapshot without --sign-snapshot|-|empty|--key release-test@example.org|is a development version: a key (release-test@example.org) signs its snapshot only with --sign-snapshot
-an unknown key for a signed snapshot|-|empty|--sign-snapshot --key nobody@example.org|the key nobody@example.org cannot sign
-rpmbuild missing, for a release whose files agree|make_release_version 2026-12-20 && commit|empty|PATH=WITHOUT_RPMBUILD|missing tools: .*rpmbuild (Debian package rpm)
+output folder missing|-|missing|--key release-test@example.org|the output folder .*/out does not exist
+output folder not empty|-|holding|--key release-test@example.org|the output folder .*/out is not empty (it holds notes.txt
+output folder holding only a hidden file|-|hidden|--key release-test@example.org|the output folder .*/out is not empty (it holds .keep
+tracked file changed|echo changed >>README.md|empty|--key release-test@example.org|uncommitted changes.*README.md
+untracked file added|echo 'int x;' >src/extra.cpp|empty|--key release-test@example.org|uncommitted changes.*?? src/extra.cpp
+a release candidate's version|sed -i 's/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION NEXT~rc1)/' CMakeLists.txt && commit|empty|--key release-test@example.org|version NEXT~rc1 (CMakeLists.txt) is neither a release (MAJOR.MINOR.PATCH) nor a development version
+a version with a suffix|sed -i 's/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION NEXT-rc1)/' CMakeLists.txt && commit|empty|--key release-test@example.org|version NEXT-rc1 (CMakeLists.txt) is neither a release
+NEWS.md's date differs|sed -i '0,/^## .*/s/(2026-12-20)/(2026-12-21)/' NEWS.md && commit|empty|--key release-test@example.org|is a release, but:.*NEWS.md gives NEXT 2026-12-21, not NEXT 2026-12-20.*packaging/set_version.sh NEXT 2026-12-20 sets them all
+debian/changelog's date differs|sed -i '0,/^ -- /s/Sun, 20 Dec/Mon, 21 Dec/' debian/changelog && commit|empty|--key release-test@example.org|debian/changelog gives NEXT 2026-12-21, not NEXT 2026-12-20
+debian/changelog's date converted to UTC is the next day|sed -i '0,/^ -- /s/Sun, 20 Dec 2026 00:00:00 +0000/Sun, 20 Dec 2026 19:00:00 -0800/' debian/changelog && commit|empty|--key release-test@example.org|builds: making the release of degreeswapper NEXT (2026-12-20)
+debian/changelog names another version|sed -i '1s/(NEXT-1)/(9.9.9-1)/' debian/changelog && commit|empty|--key release-test@example.org|debian/changelog gives 9.9.9 2026-12-20, not NEXT 2026-12-20
+the recipe's %changelog names another version|sed -i '/^%changelog$/{n;s/ - NEXT-1$/ - 9.9.9-1/}' packaging/degreeswapper.spec && commit|empty|--key release-test@example.org|the RPM recipe's %changelog gives 9.9.9 2026-12-20, not NEXT 2026-12-20
+the recipe's %changelog names another day|sed -i '/^%changelog$/{n;s/^\* Sun Dec 20 2026 /* Mon Dec 21 2026 /}' packaging/degreeswapper.spec && commit|empty|--key release-test@example.org|the RPM recipe's %changelog gives NEXT 2026-12-21, not NEXT 2026-12-20
+the recipe's Version is stale|sed -i 's/^Version: .*/Version:        9.9.9/' packaging/degreeswapper.spec && commit|empty|--key release-test@example.org|the RPM recipe's Version is 9.9.9, not NEXT
+the metainfo's newest release has another date|sed -i '0,/<release version="[^"]*" date="[^"]*"/s//<release version="NEXT" date="2026-12-19"/' data/io.github.degreeswapper.degreeswapper.metainfo.xml.in && commit|empty|--key release-test@example.org|the metainfo gives NEXT 2026-12-19, not NEXT 2026-12-20
+the metainfo's newest release is another version|sed -i '0,/<release version="[^"]*" date="[^"]*"/s//<release version="9.9.9" date="2026-12-20"/' data/io.github.degreeswapper.degreeswapper.metainfo.xml.in && commit|empty|--key release-test@example.org|the metainfo gives 9.9.9 2026-12-20, not NEXT 2026-12-20
+debian/changelog still UNRELEASED|sed -i '1s/ unstable;/ UNRELEASED;/' debian/changelog && commit|empty|--key release-test@example.org|newest entry is UNRELEASED
+the commit not tagged|git tag -d vNEXT|empty|--key release-test@example.org|the commit is not tagged vNEXT.*git tag -s vNEXT
+the tag on another commit|git commit -q --allow-empty -m later|empty|--key release-test@example.org|the commit is not tagged vNEXT
+the placeholder security contact|git checkout -q dev-state -- SECURITY.md && commit|empty|--key release-test@example.org|SECURITY.md gives no security contact, only the placeholder security@degreeswapper.invalid
+no project key|git rm -q debian/upstream/signing-key.asc && commit|empty|--key release-test@example.org|debian/upstream/signing-key.asc, the project's release key, is missing: export.*gpg --export --armor
+no project key, unsigned|git rm -q debian/upstream/signing-key.asc && commit|empty|--unsigned|debian/upstream/signing-key.asc, the project's release key, is missing
+a key not the project's|-|empty|--key other@example.org|the key other@example.org (.*) is not the project's: debian/upstream/signing-key.asc holds PROJECT_FINGERPRINT
+gpg's default key not the project's|-|empty|GNUPGHOME=OTHER_ONLY|the key gpg's default key (.*) is not the project's
+no key for a release|-|empty|GNUPGHOME=NO_KEYS|no key to sign the release with (gpg has no secret key): name it with --key or DEGREESWAPPER_SIGNING_KEY, or give --unsigned
+an unknown key for a release|-|empty|DEGREESWAPPER_SIGNING_KEY=nobody@example.org|the key nobody@example.org cannot sign
+a key without its secret half|-|empty|GNUPGHOME=PUBLIC_KEYS --key release-test@example.org|the key release-test@example.org cannot sign
+--unsigned with a key|-|empty|--unsigned --key release-test@example.org|--unsigned and a key (release-test@example.org) contradict each other
+a key for a snapshot without --sign-snapshot|git checkout -q dev-state|empty|--key release-test@example.org|is a development version: a key (release-test@example.org) signs its snapshot only with --sign-snapshot
+an unknown key for a signed snapshot|git checkout -q dev-state|empty|--sign-snapshot --key nobody@example.org|the key nobody@example.org cannot sign
+rpmbuild missing, for a release whose files agree|-|empty|PATH=WITHOUT_RPMBUILD --key release-test@example.org|missing tools: .*rpmbuild (Debian package rpm)
+a release with the project's key|-|empty|--key release-test@example.org|builds: making the release of degreeswapper NEXT (2026-12-20).*signing it with release-test@example.org, the project's key PROJECT_FINGERPRINT
+a release unsigned|-|empty|GNUPGHOME=NO_KEYS --unsigned|builds: making the release of degreeswapper NEXT.*it will not be signed
+a snapshot|git checkout -q dev-state|empty|GNUPGHOME=NO_KEYS|builds: making the snapshot of degreeswapper NEXT~dev.*it will not be signed
+a snapshot signed with a key not the project's|git checkout -q dev-state|empty|--sign-snapshot --key other@example.org|builds: making the snapshot of degreeswapper NEXT~dev.*signing it with other@example.org (.*), as a snapshot: any key may sign one
 END
 )
 
@@ -109,12 +163,15 @@ while IFS='|' read -r name change folder arguments message; do
     case $folder in
     empty) mkdir "$row/out" ;;
     holding) mkdir "$row/out" && echo mine >"$row/out/notes.txt" ;;
+    hidden) mkdir "$row/out" && touch "$row/out/.keep" ;;
     esac
     before=$(cd "$row" && find out -printf '%p %s\n' 2>/dev/null | sort || true)
     environment=() options=()
     if [ "$arguments" != - ]; then
         for argument in $arguments; do
             argument=${argument//PUBLIC_KEYS/$work/public-keys}
+            argument=${argument//OTHER_ONLY/$work/other-only}
+            argument=${argument//NO_KEYS/$work/no-keys}
             [[ $argument != *WITHOUT_RPMBUILD* ]] || argument=${argument//WITHOUT_RPMBUILD/$(path_without rpmbuild)}
             if [[ $argument == [A-Z]*=* ]]; then environment+=("$argument"); else options+=("$argument"); fi
         done
@@ -124,6 +181,26 @@ while IFS='|' read -r name change folder arguments message; do
         status=$?
     after=$(cd "$row" && find out -printf '%p %s\n' 2>/dev/null | sort || true)
     expected=${message//NEXT/$next}
+    expected=${expected//PROJECT_FINGERPRINT/$project_fingerprint}
+    left=$(ls -A "$row/tmp")
+    if [[ $expected == 'builds: '* ]]; then
+        # Past every check, the fake dpkg-buildpackage stops it; the work
+        # folder stays, with the step's log, named.
+        kept=$(sed -n 's/^make_release: the work folder is kept, with each step.s log in logs\/: //p' <<<"$said")
+        if ! matches "$said" "${expected#builds: }.*FAKE dpkg-buildpackage: the build began"; then
+            echo "$name: did not reach the build after '${expected#builds: }'; it said:"$'\n'"$said"
+            faults=$((faults + 1))
+        elif [ -z "$kept" ] || [ "$kept" != "$row/tmp/$left" ] || ! grep -q FAKE "$kept/logs/Debian packages"; then
+            echo "$name: the failed build's work folder (in $row/tmp: ${left:-nothing}) is not the one named with its log; it said:"$'\n'"$said"
+            faults=$((faults + 1))
+        elif [ "$before" != "$after" ]; then
+            echo "$name: the output folder was"$'\n'"$before"$'\n'"and is now"$'\n'"$after"
+            faults=$((faults + 1))
+        else
+            echo "$name: passed the checks: $(grep -m1 '^signing it\|^it will not' <<<"$said")"
+        fi
+        continue
+    fi
     if ((status != 1)); then
         echo "$name: status $status, not 1; it said:"$'\n'"$said"
         faults=$((faults + 1))
@@ -133,11 +210,55 @@ while IFS='|' read -r name change folder arguments message; do
     elif [ "$before" != "$after" ]; then
         echo "$name: the output folder was"$'\n'"$before"$'\n'"and is now"$'\n'"$after"
         faults=$((faults + 1))
-    elif [ -n "$(ls -A "$row/tmp")" ]; then
-        echo "$name: left behind in its temporary folder: $(ls -A "$row/tmp")"
+    elif [ -n "$left" ]; then
+        echo "$name: left behind in its temporary folder: $left"
         faults=$((faults + 1))
     else
         echo "$name: refused: $(grep -m1 '^make_release:' <<<"$said")"
     fi
 done <<<"$rows"
+
+# ---- Into the output folder ----------------------------------------------------------
+# packaging/publish_release.sh on a release of four files, the output
+# folder watched: SHA256SUMS.asc and SHA256SUMS arrive last, in that
+# order. Then with a folder in the way of SHA256SUMS, so that its move
+# fails after the others: every file goes back, the output is as before.
+publish() { # FOLDER OUTPUT
+    "$source"/packaging/publish_release.sh "$1" "$2"
+}
+mkdir -p "$work/publish/made" "$work/publish/out"
+for file in degreeswapper-1.0.0.tar.gz degreeswapper-1.0.0.tar.gz.asc SHA256SUMS SHA256SUMS.asc signing-key.asc; do
+    echo "$file" >"$work/publish/made/$file"
+done
+inotifywait -m -e moved_to,create --format %f "$work/publish/out" >"$work/arrivals" 2>"$work/watching" &
+watcher=$!
+for _ in $(seq 100); do
+    ! grep -q 'Watches established' "$work/watching" || break
+    sleep 0.1
+done
+grep -q 'Watches established' "$work/watching" || { cat "$work/watching"; echo "inotifywait did not start within 10 s"; exit 1; }
+publish "$work/publish/made" "$work/publish/out"
+for _ in $(seq 100); do
+    (($(wc -l <"$work/arrivals") >= 5)) && break
+    sleep 0.1
+done
+kill "$watcher" && wait "$watcher" 2>/dev/null || true
+watcher=
+arrivals=$(paste -sd ' ' "$work/arrivals")
+if [[ $arrivals != *' SHA256SUMS.asc SHA256SUMS' ]] || [ "$(wc -w <<<"$arrivals")" != 5 ]; then
+    echo "publishing: the files arrived in the order $arrivals, not with SHA256SUMS.asc and SHA256SUMS last"
+    faults=$((faults + 1))
+else
+    echo "publishing: the files arrived in the order $arrivals"
+fi
+mv "$work/publish/out"/* "$work/publish/made/"
+mkdir "$work/publish/out/SHA256SUMS"
+status=0
+said=$(publish "$work/publish/made" "$work/publish/out" 2>&1) || status=$?
+if ((status != 1)) || [ "$(ls -A "$work/publish/out")" != SHA256SUMS ] || [ "$(ls "$work/publish/made" | wc -l)" != 5 ]; then
+    echo "publishing with SHA256SUMS in the way: status $status, the output folder holds $(ls -A "$work/publish/out" | paste -sd ' '), the release's folder $(ls "$work/publish/made" | paste -sd ' '); it said:"$'\n'"$said"
+    faults=$((faults + 1))
+else
+    echo "publishing with SHA256SUMS in the way: refused, every file taken back: $(grep -m1 publish_release: <<<"$said")"
+fi
 ((faults == 0))
