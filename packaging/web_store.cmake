@@ -78,7 +78,7 @@ foreach(name IN LISTS FILES)
 endforeach()
 string(SHA256 folder_hash "${listing}")
 string(SUBSTRING ${folder_hash} 0 16 STORE_HASH)
-string(STRIP "${store_files}" STORE_FILES)
+string(REGEX REPLACE "\n$" "" STORE_FILES "${store_files}")
 set(STORE_VERSION ${VERSION})
 
 # ---- Strays ----------------------------------------------------------------------
