@@ -16,8 +16,23 @@ function(add_page_file source name)
     set(page_files ${page_files} ${web_folder}/${name} PARENT_SCOPE)
 endfunction()
 
-foreach(file index.html page.css page.js wasi_host.js offline.js)
-    add_page_file(${PROJECT_SOURCE_DIR}/web/${file} ${file})
+# The scripts and the style sheet go without their comments and
+# indentation (packaging/web_strip.js), before anything hashes them.
+find_program(node_program node REQUIRED)
+set(web_strip ${PROJECT_SOURCE_DIR}/packaging/web_strip.js)
+# Writes SOURCE, stripped, into the page's folder as NAME.
+function(add_stripped_page_file source name)
+    add_custom_command(OUTPUT ${web_folder}/${name}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${web_folder}
+        COMMAND ${node_program} ${web_strip} ${source} ${web_folder}/${name}
+        DEPENDS ${source} ${web_strip}
+        VERBATIM)
+    set(page_files ${page_files} ${web_folder}/${name} PARENT_SCOPE)
+endfunction()
+
+add_page_file(${PROJECT_SOURCE_DIR}/web/index.html index.html)
+foreach(file page.css page.js wasi_host.js offline.js)
+    add_stripped_page_file(${PROJECT_SOURCE_DIR}/web/${file} ${file})
 endforeach()
 add_page_file(${PROJECT_BINARY_DIR}/degreeswapper_module.js degreeswapper_module.js)
 add_page_file(${PROJECT_SOURCE_DIR}/packaging/web_readme.txt README.txt)
@@ -68,16 +83,31 @@ foreach(file IN LISTS page_files)
     list(APPEND page_file_names ${name})
 endforeach()
 list(JOIN page_file_names "|" page_file_names)
+set(worker_template ${PROJECT_BINARY_DIR}/service_worker.js.in)
+add_custom_command(OUTPUT ${worker_template}
+    COMMAND ${node_program} ${web_strip} ${PROJECT_SOURCE_DIR}/web/service_worker.js.in ${worker_template}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/service_worker.js.in ${web_strip}
+    VERBATIM)
 add_custom_command(OUTPUT ${web_folder}/service_worker.js
     COMMAND ${CMAKE_COMMAND} -DFOLDER=${web_folder} -DFILES=${page_file_names}
-        -DVERSION=${DEGREESWAPPER_VERSION} -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/service_worker.js.in
+        -DVERSION=${DEGREESWAPPER_VERSION} -DTEMPLATE=${worker_template}
         -P ${PROJECT_SOURCE_DIR}/packaging/web_store.cmake
-    DEPENDS ${page_files} ${PROJECT_SOURCE_DIR}/web/service_worker.js.in
-        ${PROJECT_SOURCE_DIR}/packaging/web_store.cmake
+    DEPENDS ${page_files} ${worker_template} ${PROJECT_SOURCE_DIR}/packaging/web_store.cmake
     VERBATIM)
 list(APPEND page_files ${web_folder}/service_worker.js)
 
-add_custom_target(web_page ALL DEPENDS ${page_files})
+# ---- Size budget -----------------------------------------------------------------
+# The whole folder is what a first visit downloads: the build fails when it
+# outgrows its budget, and leaves its figures in web_size.txt, which the
+# documentation's figures are checked against.
+set(web_size ${PROJECT_BINARY_DIR}/web_size.txt)
+add_custom_command(OUTPUT ${web_size}
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${web_folder} -DOUTPUT=${web_size}
+        -DBUDGET=300000 -DGZIPPED_BUDGET=120000 -P ${PROJECT_SOURCE_DIR}/packaging/web_size.cmake
+    DEPENDS ${page_files} ${PROJECT_SOURCE_DIR}/packaging/web_size.cmake
+    VERBATIM)
+
+add_custom_target(web_page ALL DEPENDS ${page_files} ${web_size})
 # The module's script is written as the program is linked.
 add_dependencies(web_page degreeswapper)
 

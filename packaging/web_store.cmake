@@ -40,6 +40,9 @@ foreach(name IN LISTS stamped_files)
         file(WRITE ${FOLDER}/${name} "${text}")
     endif()
     string(REGEX REPLACE "${stamp_pattern}" "degreeswapper build 0" text "${text}")
+    # Without the page's references, which an earlier build wrote: they
+    # follow from the files, and the stamp must not depend on that build.
+    string(REGEX REPLACE "\\?sha256=[0-9a-f]*\"" "\"" text "${text}")
     string(SHA256 text_hash "${text}")
     string(APPEND stamp_sources "${text_hash}  ${name}\n")
 endforeach()
@@ -78,7 +81,7 @@ foreach(name IN LISTS FILES)
 endforeach()
 string(SHA256 folder_hash "${listing}")
 string(SUBSTRING ${folder_hash} 0 16 STORE_HASH)
-string(STRIP "${store_files}" STORE_FILES)
+string(REGEX REPLACE "\n$" "" STORE_FILES "${store_files}")
 set(STORE_VERSION ${VERSION})
 
 # ---- Strays ----------------------------------------------------------------------

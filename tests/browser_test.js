@@ -805,3 +805,71 @@ test('every transcript case, fed past the page, writes its output byte for byte'
     }
     assert.deepEqual(failures, []);
 });
+
+/* ===== The page's folder whole, and a zoomed view ===== */
+
+// The paragraph that says the folder is incomplete stands in index.html
+// itself; page.js must take it away once the page can run.
+const complete_pages = [
+    { name: 'opened from file://', open: async () => ({ url: page_url, close: () => {} }) },
+    { name: 'served with the policy a host may send', open: () => start_static_server({ folder: page_folder, headers: { 'Content-Security-Policy': host_policy } }) },
+];
+for (const row of complete_pages) {
+    test(`${row.name}, the page that runs says nothing of an incomplete folder`, async t => {
+        const { parts } = readme_session();
+        const host = await row.open();
+        try {
+            const page = await open_page({ t, url: host.url });
+            await wait_for_transcript(page, parts[0]);
+            const text = await page.evaluate(() => document.body.innerText);
+            assert.ok(!text.includes(incomplete), `the page runs and says: ${text}`);
+        } finally {
+            await host.close();
+        }
+    });
+}
+
+// A phone's page zoomed in (a pinch) shows only part of the window: the
+// visual viewport, which the window's own height does not give.
+const pinch_zoom_lack = {
+    firefox: 'WebDriver BiDi zooms no page in',
+    webkit: 'WebDriver zooms no page in',
+};
+// What of the field, with room for its focus ring, and of the two buttons
+// lies above or below the visible viewport, one string each: zoomed in,
+// the field is wider than what is visible, and the page scrolls only
+// up and down.
+async function outside_view_height(page) {
+    await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    return page.evaluate(() => {
+        const visible = window.visualViewport;
+        const view = { top: visible.offsetTop, bottom: visible.offsetTop + visible.height };
+        return [['answer', 3], ['end-input', 0], ['stop', 0]].flatMap(([id, ring]) => {
+            const box = document.getElementById(id).getBoundingClientRect();
+            const inside = box.top - ring >= view.top && box.bottom + ring <= view.bottom;
+            return inside ? [] : [`${id} from ${box.top} to ${box.bottom}, the view from ${view.top} to ${view.bottom}`];
+        });
+    });
+}
+
+test('zoomed in to 200 % on a phone, after every answer the field and both buttons are in view', async t => {
+    if (engine.lacks.devtools !== undefined) {
+        t.diagnostic(`${engine.name}: ${pinch_zoom_lack[engine.name]}: the row runs in Chromium alone`);
+        return;
+    }
+    const { parts } = readme_session();
+    const page = await open_page({ t, window: windows[1] });
+    await wait_for_transcript(page, parts[0]);
+    const protocol = await page.createCDPSession();
+    await protocol.send('Emulation.setPageScaleFactor', { pageScaleFactor: 2 });
+    assert.equal(await page.evaluate(() => window.visualViewport.scale), 2, 'the page was not zoomed in');
+    for (const round of [1, 2, 3]) {
+        for (const answer of ['a', '98.6', 'y']) {
+            const before = (await transcript(page)).length + answer.length + 1;
+            await page.keyboard.type(`${answer}\n`);
+            await page.waitForFunction(length => document.getElementById('transcript').textContent.length > length,
+                { timeout: patience_ms, polling: 20 }, before);
+            assert.deepEqual(await outside_view_height(page), [], `after answer ${answer} of round ${round}`);
+        }
+    }
+});

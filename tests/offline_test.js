@@ -524,3 +524,99 @@ test('opened from file://: works, registers nothing, logs no error', { timeout: 
         await browser.close();
     }
 });
+
+/* ===== What the worker answers ===== */
+
+// The SHA-256 of FILE, in hexadecimal.
+function sha256_of(file) {
+    return require('node:crypto').createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+}
+
+// Asks the page's worker for NAME with the start of the SHA-256 WANTED, as
+// index.html asks for its files: resolves to the SHA-256 of the bytes
+// answered, or what came instead.
+function ask_worker([name, wanted]) {
+    return fetch(`${name}?sha256=${wanted}`, { cache: 'no-store' }).then(async response => {
+        if (!response.ok)
+            return `HTTP status ${response.status}`;
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await response.arrayBuffer()));
+        return Array.from(digest, byte => byte.toString(16).padStart(2, '0')).join('');
+    }, () => 'no file');
+}
+
+// A page's own stamp check would load it again with the right files, and
+// so hide a worker that answers with another build's: the rows ask the
+// worker itself. Each step sets up what the host serves and what the
+// stores hold, then asks for a file by a hash.
+test('the worker answers a file asked for by its hash with that file or none, never another build\'s', { timeout: 8 * patience_ms }, async t => {
+    const visit = await first_visit();
+    const name = 'wasi_host.js';
+    const second_folder = second_deployment();
+    const tampered_folder = fs.mkdtempSync(path.join(scratch, 'tampered-'));
+    fs.cpSync(page_folder, tampered_folder, { recursive: true });
+    fs.appendFileSync(path.join(tampered_folder, name), 'globalThis.tampered = true;\n');
+    const hashes = {
+        first: sha256_of(path.join(page_folder, name)),
+        second: sha256_of(path.join(second_folder, name)),
+        tampered: sha256_of(path.join(tampered_folder, name)),
+        offline: sha256_of(path.join(page_folder, 'offline.js')),
+    };
+    const short = hash => hash.slice(0, 16);
+    const of_no_build = '0123456789abcdef';
+    const answers = new Map([[hashes.first, 'the first build\'s'], [hashes.second, 'the second build\'s'],
+        [hashes.tampered, 'the tampered one'], [hashes.offline, 'offline.js']]);
+    const steps = [
+        {
+            name: 'the first build\'s file, from its own store',
+            set_up: async () => {
+                // The second deployment installed beside it, its store
+                // filled, and held from taking over.
+                await hold_hand_over(t, visit.page);
+                await deploy(visit, second_folder);
+                assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
+            },
+            ask: [name, short(hashes.first)],
+            expected: hashes.first,
+        },
+        {
+            name: 'the second build\'s file, the host gone: from the second\'s store',
+            set_up: () => visit.server.close(),
+            ask: [name, short(hashes.second)],
+            expected: hashes.second,
+        },
+        {
+            name: 'a file of no build, the host serving the second',
+            set_up: () => deploy(visit, second_folder),
+            ask: [name, of_no_build],
+            expected: 'no file',
+        },
+        {
+            name: 'the first build\'s file, the stores dropped (as a browser frees space) and the host serving another',
+            set_up: async () => {
+                await visit.page.evaluate(async () => { for (const store of await caches.keys()) await caches.delete(store); });
+                await deploy(visit, tampered_folder);
+            },
+            ask: [name, short(hashes.first)],
+            expected: 'no file',
+        },
+        {
+            name: 'a file that is the one asked for, the stores dropped: from the host',
+            set_up: () => {},
+            ask: ['offline.js', short(hashes.offline)],
+            expected: hashes.offline,
+        },
+    ];
+    try {
+        const wrong = [];
+        for (const step of steps) {
+            await step.set_up();
+            const got = await visit.page.evaluate(ask_worker, step.ask);
+            if (got !== step.expected)
+                wrong.push(`${step.name}: got ${answers.get(got) ?? got}, not ${answers.get(step.expected) ?? step.expected}`);
+        }
+        assert.deepEqual(wrong, []);
+    } finally {
+        await visit.server.close();
+        await visit.browser.close();
+    }
+});

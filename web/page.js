@@ -143,7 +143,8 @@ function add_lines(lines) {
 // The page scrolls once per frame however many writes came, so that the
 // field with its focus ring and the buttons below it lie inside the
 // visible part of the page, also when a phone's keyboard covers some of
-// it; once the run has ended, the status line and its button.
+// it or the page is zoomed in; once the run has ended, the status line
+// and its button.
 let scroll_pending = false;
 function keep_in_view() {
     if (scroll_pending)
@@ -152,23 +153,41 @@ function keep_in_view() {
     requestAnimationFrame(() => {
         scroll_pending = false;
         const targets = queue !== null ? [answer, controls] : start_again.hidden ? [status_line] : [status_line, start_again];
-        // Room for the focus ring, drawn outside the field.
-        const margin = 8;
-        const top = Math.min(...targets.map(target => target.getBoundingClientRect().top)) - margin;
-        const bottom = Math.max(...targets.map(target => target.getBoundingClientRect().bottom)) + margin;
-        const visible = window.visualViewport;
-        const visible_top = visible ? visible.offsetTop : 0;
-        const visible_bottom = visible ? visible.offsetTop + visible.height : window.innerHeight;
-        // The bottom first: where the targets are higher than what is
-        // visible, the field, on top, wins.
-        let by = 0;
-        if (bottom > visible_bottom)
-            by = bottom - visible_bottom;
-        if (top - by < visible_top)
-            by = top - visible_top;
-        if (by !== 0)
-            window.scrollBy(0, by);
+        const by = distance_to_view(targets);
+        if (by === 0)
+            return;
+        window.scrollBy(0, by);
+        // Zoomed in, the visible part moves inside the window, and
+        // Chromium's window scrolls no further than the page's end: the
+        // browser brings the targets into the visible part instead
+        // (scroll-margin in page.css leaves room for the focus ring).
+        const rest = distance_to_view(targets);
+        if (rest > 0)
+            targets.at(-1).scrollIntoView({ block: 'end' });
+        if (rest < 0 || (rest > 0 && distance_to_view(targets) < 0))
+            targets[0].scrollIntoView({ block: 'start' });
     });
+}
+
+// How far down the page must scroll for TARGETS to lie in its visible
+// part (window.visualViewport: less than the window under a keyboard or a
+// zoom), negative for up, 0 if they do or within a pixel.
+function distance_to_view(targets) {
+    // Room for the focus ring, drawn outside the field.
+    const margin = 8;
+    const top = Math.min(...targets.map(target => target.getBoundingClientRect().top)) - margin;
+    const bottom = Math.max(...targets.map(target => target.getBoundingClientRect().bottom)) + margin;
+    const visible = window.visualViewport;
+    const visible_top = visible ? visible.offsetTop : 0;
+    const visible_bottom = visible ? visible.offsetTop + visible.height : window.innerHeight;
+    // The bottom first: where the targets are higher than what is
+    // visible, the field, on top, wins.
+    let by = 0;
+    if (bottom > visible_bottom)
+        by = bottom - visible_bottom;
+    if (top - by < visible_top)
+        by = top - visible_top;
+    return Math.abs(by) < 1 ? 0 : by;
 }
 
 function show(text) {

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+// packaging/web_strip.js, which the build runs on the page's scripts and
+// style sheet before they are hashed: what it drops, what it must keep
+// (text that only looks like a comment), and what it refuses.
+// Usage: node web_strip_test.js (the build's copies are tried by the browser tests)
+'use strict';
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { strip } = require(path.join(__dirname, '..', 'packaging', 'web_strip.js'));
+
+const stripped = [
+    {
+        name: 'a script: comments, indentation and blank lines go, the licence line stays',
+        file: 'page.js',
+        input: '// SPDX-License-Identifier: MIT\n// What it does.\n\'use strict\';\n\n/* ===== Part ===== */\n\nfunction f(a) {\n    // Why.\n    return a; // The answer.\n}\n',
+        output: '// SPDX-License-Identifier: MIT\n\'use strict\';\nfunction f(a) {\nreturn a;\n}\n',
+    },
+    {
+        name: 'a script: a block comment over several lines goes whole',
+        file: 'page.js',
+        input: 'a();\n/* One\n   two\n   three */\nb();\n',
+        output: 'a();\nb();\n',
+    },
+    {
+        name: 'a script: `//` in a string, a template, a regular expression or after a division stays',
+        file: 'page.js',
+        input: [
+            "const url = 'http://host/ // not a comment';",
+            'const text = `a // b`;',
+            'const pattern = /^https?:\\/\\/ x/;',
+            'const half = a / 2; // half',
+            "const quote = \"it's\"; // a quote",
+            '',
+        ].join('\n'),
+        output: [
+            "const url = 'http://host/ // not a comment';",
+            'const text = `a // b`;',
+            'const pattern = /^https?:\\/\\/ x/;',
+            'const half = a / 2; // half',
+            "const quote = \"it's\"; // a quote",
+            '',
+        ].join('\n'),
+    },
+    {
+        name: 'a script: each line of code stays a line of its own',
+        file: 'page.js',
+        input: 'let a = b\n    // c\n(d)\nreturn\n    x;\n',
+        output: 'let a = b\n(d)\nreturn\nx;\n',
+    },
+    {
+        name: 'a script: an escaped backtick does not open a template',
+        file: 'page.js',
+        input: 'const tick = \'\\`\';\n',
+        output: 'const tick = \'\\`\';\n',
+    },
+    {
+        name: 'a style sheet: comments go, strings and the licence comment stay',
+        file: 'page.css',
+        input: '/* SPDX-License-Identifier: MIT */\n\n/* A\n   comment. */\na {\n    content: \'/* kept */\';\n    color: red; /* why */\n}\n',
+        output: '/* SPDX-License-Identifier: MIT */\na {\ncontent: \'/* kept */\';\ncolor: red;\n}\n',
+    },
+];
+
+for (const row of stripped) {
+    test(row.name, () => {
+        assert.equal(strip(row.input, row.file), row.output);
+    });
+}
+
+// Where a line's leading blanks or its end may be text, or the comment's
+// end is unsure, the build stops rather than change the program.
+const refused = [
+    { name: 'a template over two lines', file: 'page.js', input: 'const t = `one\n    two`;\n', error: /page\.js:1: a string or template that goes on past its line/ },
+    { name: 'a string continued past its line', file: 'page.js', input: "const s = 'one \\\n    two';\n", error: /page\.js:1: a string or template/ },
+    { name: 'code after a block comment', file: 'page.js', input: '/* a */ b();\n', error: /page\.js:1: code after a block comment/ },
+    { name: 'a block comment that never ends', file: 'page.js', input: 'a();\n/* b\n', error: /never ends/ },
+    { name: 'a style sheet\'s string that never ends', file: 'page.css', input: "a { content: 'b; }\n", error: /page\.css: a string that never ends/ },
+    { name: 'a file of another kind', file: 'index.html', input: '<p>\n', error: /neither a script nor a style sheet/ },
+];
+
+for (const row of refused) {
+    test(`refused: ${row.name}`, () => {
+        assert.throws(() => strip(row.input, row.file), row.error);
+    });
+}
