@@ -11,7 +11,8 @@
 # named for a snapshot without --sign-snapshot; a missing tool. Each must
 # stop with status 1 and its own message, and leave the output folder as it
 # was and no folder of its own behind. A fake dpkg-buildpackage on PATH fails
-# at the first build step, so a refusal that is gone fails the row at once;
+# at the first build step, so a refusal that is gone fails the row at once
+# (the other build tools, where missing, are stubs that never run);
 # rows that must pass every check (a release with the project's key or
 # --unsigned, a changelog dated in the evening west of Greenwich, snapshots)
 # must reach it, keep their work folder and say where.
@@ -71,10 +72,20 @@ git add -A && git commit -qm "release" && git tag "v$next"
 cd "$work"
 commit() { git add -A && git commit -qm "row" && git tag -f "v$next" >/dev/null; }
 
-# The first build step fails at once, loudly, in every row.
+# The first build step fails at once, loudly, in every row. Every other
+# tool make_release.sh asks for that this machine lacks is a stub, never
+# run, so that the rows reach that step where only the base packages are.
 mkdir "$work/fake-tools"
 printf '#!/bin/sh\necho "FAKE dpkg-buildpackage: the build began"\nexit 97\n' >"$work/fake-tools/dpkg-buildpackage"
 chmod +x "$work/fake-tools/dpkg-buildpackage"
+stubbed=()
+for tool in $(sed -n '/^tools=(/,/)$/p; /tools+=(/p' "$source/packaging/make_release.sh" | grep -o '"[^" ]* ' | tr -d '"'); do
+    [ ! -e "$work/fake-tools/$tool" ] && ! command -v "$tool" >/dev/null || continue
+    printf '#!/bin/sh\necho "FAKE %s: a stub ran"\nexit 98\n' "$tool" >"$work/fake-tools/$tool"
+    chmod +x "$work/fake-tools/$tool"
+    stubbed+=("$tool")
+done
+((${#stubbed[@]} == 0)) || echo "stubs for the tools this machine lacks: ${stubbed[*]}"
 export PATH=$work/fake-tools:$PATH
 
 # PATH with each of its folders that holds TOOL replaced by a folder of
