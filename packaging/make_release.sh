@@ -75,6 +75,10 @@ done
 ! $unsigned || [ -z "$key" ] || fail "--unsigned and a key ($key) contradict each other: give one"
 
 [ -d "$output" ] || fail "the output folder $output does not exist: make it, empty"
+# Held to the end: a second release into the same folder would find it
+# empty too, until the first one's files went in.
+exec {output_lock}<"$output" || fail "the output folder $output cannot be read"
+flock --nonblock "$output_lock" || fail "the output folder $output is taken by another release being made into it"
 if [ -n "$(ls -A "$output")" ]; then
     fail "the output folder $output is not empty (it holds $(ls -A "$output" | head -3 | paste -sd ' ')...): give an empty one"
 fi

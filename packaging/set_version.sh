@@ -12,8 +12,9 @@
 #   debian/changelog one UNRELEASED; the metainfo keeps the release just
 #   made, written out, below the new one.
 # Every date is DATE's midnight in UTC, as written, which is what the
-# packages' builds take their times from. It changes files only; read the
-# changes, write NEWS.md's text, and commit.
+# packages' builds take their times from. Every check comes before the
+# first change; it changes files only; read the changes, write NEWS.md's
+# text, and commit.
 # Usage: packaging/set_version.sh VERSION DATE (DATE as YYYY-MM-DD)
 # Needs dch (Debian package devscripts).
 set -euo pipefail
@@ -36,6 +37,7 @@ current=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' CMakeLists.txt
 current_date=$(sed -n 's/^set(DEGREESWAPPER_RELEASE_DATE \([^ )]*\))$/\1/p' CMakeLists.txt)
 if [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
     [[ $current == *~dev ]] || fail "CMakeLists.txt gives $current, a release: the next version is a development one (MAJOR.MINOR.PATCH~dev)"
+    [ "$version" = "${current%~dev}" ] || fail "CMakeLists.txt gives $current, whose release is ${current%~dev}, not $version"
 elif [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+~dev$ ]]; then
     [[ $current != *~dev ]] || fail "CMakeLists.txt gives $current, a development version: the next one is its release (MAJOR.MINOR.PATCH)"
     dpkg --compare-versions "$version" gt "$current" || fail "$version does not come after $current"
@@ -51,13 +53,25 @@ maintainer_mail=${maintainer_mail%>}
 debian_date=$(date -u -d "$date" '+%a, %d %b %Y %H:%M:%S +0000')
 rpm_date=$(date -u -d "$date" '+%a %b %d %Y')
 
+# Every file is edited as a copy, moved in once all are done: a step that
+# fails leaves the checkout as it was.
+copies=$(mktemp -d "$source/.set_version.XXXXXX")
+trap 'rm -rf "$copies"' EXIT
+files=(CMakeLists.txt NEWS.md debian/changelog "$recipe" "$metainfo")
+for file in "${files[@]}"; do
+    mkdir -p "$copies/$(dirname "$file")"
+    cp -p "$file" "$copies/$file"
+done
+cd "$copies"
+
 sed -i "s/^set(DEGREESWAPPER_VERSION .*)$/set(DEGREESWAPPER_VERSION $version)/;
     s/^set(DEGREESWAPPER_RELEASE_DATE .*)$/set(DEGREESWAPPER_RELEASE_DATE $date)/" CMakeLists.txt
 sed -i "s/^Version: .*/Version:        $version/" "$recipe"
 
 # dch writes the time it runs at; the entry gets DATE's, as the others have.
 dch_entry() { # DISTRIBUTION [TEXT]
-    DEBFULLNAME=$maintainer_name DEBEMAIL=$maintainer_mail dch --newversion "$version-1" --distribution "$1" --force-distribution "${2-}" 2>/dev/null
+    DEBFULLNAME=$maintainer_name DEBEMAIL=$maintainer_mail dch --changelog debian/changelog --newversion "$version-1" \
+        --distribution "$1" --force-distribution "${2-}" || fail "dch could not add the entry for $version-1 to debian/changelog"
     sed -i "0,/^ -- .*  .*/s//$(printf ' -- %s  %s' "$maintainer" "$debian_date" | sed 's/[&/\]/\\&/g')/" debian/changelog
 }
 
@@ -76,4 +90,8 @@ else
     # filled in from CMakeLists.txt.
     sed -i "0,/<release version=\"@DEGREESWAPPER_VERSION@\" date=\"@DEGREESWAPPER_RELEASE_DATE@\" type=\"@metainfo_release_type@\">/s//<release version=\"@DEGREESWAPPER_VERSION@\" date=\"@DEGREESWAPPER_RELEASE_DATE@\" type=\"@metainfo_release_type@\">\n      <description>\n        <p>In development after $previous.<\/p>\n      <\/description>\n    <\/release>\n    <release version=\"$previous\" date=\"$current_date\">/" "$metainfo"
 fi
+cd "$source"
+for file in "${files[@]}"; do
+    mv -- "$copies/$file" "$file"
+done
 echo "set_version: $version of $date set in CMakeLists.txt, NEWS.md, debian/changelog and $recipe${previous:+, and $previous kept in the metainfo}: read the changes, then commit"

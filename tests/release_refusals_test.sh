@@ -11,7 +11,8 @@
 # named for a snapshot without --sign-snapshot; a missing tool. Each must
 # stop with status 1 and its own message, and leave the output folder as it
 # was and no folder of its own behind. A fake dpkg-buildpackage on PATH fails
-# at the first build step, so a refusal that is gone fails the row at once;
+# at the first build step, so a refusal that is gone fails the row at once
+# (the other build tools, where missing, are stubs that never run);
 # rows that must pass every check (a release with the project's key or
 # --unsigned, a changelog dated in the evening west of Greenwich, snapshots)
 # must reach it, keep their work folder and say where.
@@ -71,10 +72,20 @@ git add -A && git commit -qm "release" && git tag "v$next"
 cd "$work"
 commit() { git add -A && git commit -qm "row" && git tag -f "v$next" >/dev/null; }
 
-# The first build step fails at once, loudly, in every row.
+# The first build step fails at once, loudly, in every row. Every other
+# tool make_release.sh asks for that this machine lacks is a stub, never
+# run, so that the rows reach that step where only the base packages are.
 mkdir "$work/fake-tools"
 printf '#!/bin/sh\necho "FAKE dpkg-buildpackage: the build began"\nexit 97\n' >"$work/fake-tools/dpkg-buildpackage"
 chmod +x "$work/fake-tools/dpkg-buildpackage"
+stubbed=()
+for tool in $(sed -n '/^tools=(/,/)$/p; /tools+=(/p' "$source/packaging/make_release.sh" | grep -o '"[^" ]* ' | tr -d '"'); do
+    [ ! -e "$work/fake-tools/$tool" ] && ! command -v "$tool" >/dev/null || continue
+    printf '#!/bin/sh\necho "FAKE %s: a stub ran"\nexit 98\n' "$tool" >"$work/fake-tools/$tool"
+    chmod +x "$work/fake-tools/$tool"
+    stubbed+=("$tool")
+done
+((${#stubbed[@]} == 0)) || echo "stubs for the tools this machine lacks: ${stubbed[*]}"
 export PATH=$work/fake-tools:$PATH
 
 # PATH with each of its folders that holds TOOL replaced by a folder of
@@ -98,12 +109,13 @@ path_without() { # TOOL
 
 # ---- Rows -----------------------------------------------------------------------------
 # name | change to the clone (run in it) | output folder: missing, empty,
-# holding or hidden | environment and options before the folder | the
+# holding, hidden or locked (as by another run) | environment and options before the folder | the
 # refusal's words, or "builds: " and words said before the first build step
 rows=$(cat <<'END'
 output folder missing|-|missing|--key release-test@example.org|the output folder .*/out does not exist
 output folder not empty|-|holding|--key release-test@example.org|the output folder .*/out is not empty (it holds notes.txt
 output folder holding only a hidden file|-|hidden|--key release-test@example.org|the output folder .*/out is not empty (it holds .keep
+output folder taken by another release|-|locked|--key release-test@example.org|the output folder .*/out is taken by another release being made into it
 tracked file changed|echo changed >>README.md|empty|--key release-test@example.org|uncommitted changes.*README.md
 untracked file added|echo 'int x;' >src/extra.cpp|empty|--key release-test@example.org|uncommitted changes.*?? src/extra.cpp
 a release candidate's version|sed -i 's/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION NEXT~rc1)/' CMakeLists.txt && commit|empty|--key release-test@example.org|version NEXT~rc1 (CMakeLists.txt) is neither a release (MAJOR.MINOR.PATCH) nor a development version
@@ -164,6 +176,7 @@ while IFS='|' read -r name change folder arguments message; do
     empty) mkdir "$row/out" ;;
     holding) mkdir "$row/out" && echo mine >"$row/out/notes.txt" ;;
     hidden) mkdir "$row/out" && touch "$row/out/.keep" ;;
+    locked) mkdir "$row/out" && exec {held}<"$row/out" && flock "$held" ;;
     esac
     before=$(cd "$row" && find out -printf '%p %s\n' 2>/dev/null | sort || true)
     environment=() options=()
@@ -179,6 +192,7 @@ while IFS='|' read -r name change folder arguments message; do
     status=0
     said=$(cd "$row/clone" && env TMPDIR="$row/tmp" "${environment[@]}" packaging/make_release.sh "${options[@]}" "$row/out" 2>&1) ||
         status=$?
+    [ "$folder" != locked ] || exec {held}<&-
     after=$(cd "$row" && find out -printf '%p %s\n' 2>/dev/null | sort || true)
     expected=${message//NEXT/$next}
     expected=${expected//PROJECT_FINGERPRINT/$project_fingerprint}
@@ -221,8 +235,9 @@ done <<<"$rows"
 # ---- Into the output folder ----------------------------------------------------------
 # packaging/publish_release.sh on a release of four files, the output
 # folder watched: SHA256SUMS.asc and SHA256SUMS arrive last, in that
-# order. Then with a folder in the way of SHA256SUMS, so that its move
-# fails after the others: every file goes back, the output is as before.
+# order. Then with another run's SHA256SUMS turning up just before that
+# move (a fake mv puts it there): it must stay as it was, and every file
+# go back. Then into a folder not empty: nothing moves.
 publish() { # FOLDER OUTPUT
     "$source"/packaging/publish_release.sh "$1" "$2"
 }
@@ -252,13 +267,26 @@ else
     echo "publishing: the files arrived in the order $arrivals"
 fi
 mv "$work/publish/out"/* "$work/publish/made/"
-mkdir "$work/publish/out/SHA256SUMS"
+mkdir "$work/racing-mv"
+printf '#!/bin/sh\ncase "$*" in */out/SHA256SUMS) echo "another run" >"%s/publish/out/SHA256SUMS" ;; esac\nexec %s "$@"\n' \
+    "$work" "$(command -v mv)" >"$work/racing-mv/mv"
+chmod +x "$work/racing-mv/mv"
 status=0
-said=$(publish "$work/publish/made" "$work/publish/out" 2>&1) || status=$?
-if ((status != 1)) || [ "$(ls -A "$work/publish/out")" != SHA256SUMS ] || [ "$(ls "$work/publish/made" | wc -l)" != 5 ]; then
-    echo "publishing with SHA256SUMS in the way: status $status, the output folder holds $(ls -A "$work/publish/out" | paste -sd ' '), the release's folder $(ls "$work/publish/made" | paste -sd ' '); it said:"$'\n'"$said"
+said=$(PATH=$work/racing-mv:$PATH publish "$work/publish/made" "$work/publish/out" 2>&1) || status=$?
+if ((status != 1)) || [ "$(ls -A "$work/publish/out")" != SHA256SUMS ] || [ "$(cat "$work/publish/out/SHA256SUMS")" != "another run" ] ||
+    [ "$(ls "$work/publish/made" | wc -l)" != 5 ]; then
+    echo "publishing with another run's SHA256SUMS turning up: status $status, the output folder holds $(ls -A "$work/publish/out" | paste -sd ' ') (SHA256SUMS: $(cat "$work/publish/out/SHA256SUMS")), the release's folder $(ls "$work/publish/made" | paste -sd ' '); it said:"$'\n'"$said"
     faults=$((faults + 1))
 else
-    echo "publishing with SHA256SUMS in the way: refused, every file taken back: $(grep -m1 publish_release: <<<"$said")"
+    echo "publishing with another run's SHA256SUMS turning up: refused, every file taken back: $(grep -m1 publish_release: <<<"$said")"
+fi
+status=0
+said=$(publish "$work/publish/made" "$work/publish/out" 2>&1) || status=$?
+if ((status != 1)) || [ "$(ls -A "$work/publish/out")" != SHA256SUMS ] || [ "$(ls "$work/publish/made" | wc -l)" != 5 ] ||
+    [[ $said != *"out is not empty (it holds SHA256SUMS...)"* ]]; then
+    echo "publishing into a folder not empty: status $status, the output folder holds $(ls -A "$work/publish/out" | paste -sd ' '), the release's folder $(ls "$work/publish/made" | paste -sd ' '); it said:"$'\n'"$said"
+    faults=$((faults + 1))
+else
+    echo "publishing into a folder not empty: refused: $said"
 fi
 ((faults == 0))

@@ -72,7 +72,9 @@ done
 # debian/watch, asking this machine for the list instead of the site.
 sed "s|https://api.github.com/|http://127.0.0.1:$(cat "$work/port")/|" "$source/debian/watch" >"$work/watch"
 cmp -s "$work/watch" "$source/debian/watch" && { echo "debian/watch does not read https://api.github.com/"; exit 1; }
-report=$(cd "$work" && uscan --dehs --report --watchfile "$work/watch" --package degreeswapper --upstream-version 1.0.0 2>&1) ||
+# uscan takes the proxy from the environment: this machine's address goes past it.
+report=$(cd "$work" && env -u http_proxy -u HTTP_PROXY -u https_proxy -u HTTPS_PROXY no_proxy=127.0.0.1,localhost \
+    uscan --dehs --report --watchfile "$work/watch" --package degreeswapper --upstream-version 1.0.0 2>&1) ||
     true
 version=$(sed -n 's|.*<upstream-version>\(.*\)</upstream-version>.*|\1|p' <<<"$report")
 url=$(sed -n 's|.*<upstream-url>\(.*\)</upstream-url>.*|\1|p' <<<"$report")
