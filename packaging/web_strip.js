@@ -8,10 +8,13 @@
 // line's end still ends a statement wherever it did; a comment is dropped
 // when it is a whole line, or ends a line whose code holds no quote,
 // backtick or slash, the places where `//` could be text. A style sheet
-// loses every comment outside its strings. The licence line
-// (SPDX-License-Identifier) stays. What this cannot strip for certain, a
-// string, template or block comment that goes on past its line in a
-// script, fails the build rather than ship a changed program.
+// loses every comment outside its strings, a comment that joins two tokens
+// leaving a space. The licence line (SPDX-License-Identifier) stays. What
+// this cannot strip for certain fails the build, naming the line, rather
+// than ship a changed program: in a script, a string, template or block
+// comment that goes on past its line, or a block comment opened after code
+// and not closed on its line; in a style sheet, a string that goes on past
+// its line, or an unquoted url(, whose text may hold `/*`.
 'use strict';
 
 const fs = require('node:fs');
@@ -49,6 +52,11 @@ function strip_script(text, name) {
         const trailing = code.indexOf(' //');
         if (trailing > 0 && !/['"`/]/.test(code.slice(0, trailing)))
             code = code.slice(0, trailing).trimEnd();
+        // Whether this `/*` is text or opens a comment over the next lines
+        // is past a line-based reading.
+        const opened = code.lastIndexOf('/*');
+        if (opened >= 0 && code.indexOf('*/', opened + 2) < 0)
+            throw new Error(`${where}: a block comment opened after code`);
         const unquoted = code.replace(/\\./g, '');
         if ((unquoted.match(/`/g) || []).length % 2 !== 0 || code.endsWith('\\'))
             throw new Error(`${where}: a string or template that goes on past its line`);
@@ -60,26 +68,41 @@ function strip_script(text, name) {
     return `${kept.join('\n')}\n`;
 }
 
-// TEXT, a style sheet, stripped; throws where a comment or string never ends.
+// TEXT, a style sheet, stripped; throws naming the line it cannot strip.
 function strip_style(text, name) {
+    const where = at => `${name}:${text.slice(0, at).split('\n').length}`;
+    const unquoted_url = /url\((?!\s*["'])/iy;
     let out = '';
     let at = 0;
     while (at < text.length) {
         const char = text[at];
-        if (char === '"' || char === '\'') {
-            const end = text.indexOf(char, at + 1);
-            if (end < 0 || text.slice(at, end).includes('\n'))
-                throw new Error(`${name}: a string that never ends`);
+        unquoted_url.lastIndex = at;
+        if (char === '\\') {
+            out += text.slice(at, at + 2);
+            at += 2;
+        } else if (char === '"' || char === '\'') {
+            let end = at + 1;
+            while (end < text.length && text[end] !== char && text[end] !== '\n') {
+                if (text.startsWith('\\\n', end))
+                    throw new Error(`${where(at)}: a string that goes on past its line`);
+                end += text[end] === '\\' ? 2 : 1;
+            }
+            if (text[end] !== char)
+                throw new Error(`${where(at)}: a string that never ends`);
             out += text.slice(at, end + 1);
             at = end + 1;
         } else if (text.startsWith('/*', at)) {
             const end = text.indexOf('*/', at + 2);
             if (end < 0)
-                throw new Error(`${name}: a comment that never ends`);
+                throw new Error(`${where(at)}: a comment that never ends`);
             const comment = text.slice(at, end + 2);
             if (licence.test(comment))
                 out += comment;
+            else if (/\S$/.test(out) && /^\S/.test(text.slice(end + 2, end + 3)))
+                out += ' ';
             at = end + 2;
+        } else if (unquoted_url.test(text)) {
+            throw new Error(`${where(at)}: an unquoted url(, whose text may hold what looks like a comment`);
         } else {
             out += char;
             at += 1;

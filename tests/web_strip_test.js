@@ -61,6 +61,36 @@ const stripped = [
         input: '/* SPDX-License-Identifier: MIT */\n\n/* A\n   comment. */\na {\n    content: \'/* kept */\';\n    color: red; /* why */\n}\n',
         output: '/* SPDX-License-Identifier: MIT */\na {\ncontent: \'/* kept */\';\ncolor: red;\n}\n',
     },
+    {
+        name: 'a style sheet: an escaped quote or backslash neither ends a string nor opens one',
+        file: 'page.css',
+        input: [
+            'a { content: "\\"/*"; color: red; } /* x */ b { color: blue; }',
+            "a { content: '\\'/*'; } /* x */",
+            'a { content: "\\\\"; } /* x */',
+            '.q\\"b { color: red; } /* x */',
+            '',
+        ].join('\n'),
+        output: [
+            'a { content: "\\"/*"; color: red; }  b { color: blue; }',
+            "a { content: '\\'/*'; }",
+            'a { content: "\\\\"; }',
+            '.q\\"b { color: red; }',
+            '',
+        ].join('\n'),
+    },
+    {
+        name: 'a style sheet: a comment between two tokens leaves a space',
+        file: 'page.css',
+        input: 'a { margin: 1px/**/2px; padding: 0/* x */0; }\n',
+        output: 'a { margin: 1px 2px; padding: 0 0; }\n',
+    },
+    {
+        name: 'a script: a block comment closed on the line it opens after code stays',
+        file: 'page.js',
+        input: 'a(); /* one */ b(); /* two */\n',
+        output: 'a(); /* one */ b(); /* two */\n',
+    },
 ];
 
 for (const row of stripped) {
@@ -76,7 +106,11 @@ const refused = [
     { name: 'a string continued past its line', file: 'page.js', input: "const s = 'one \\\n    two';\n", error: /page\.js:1: a string or template/ },
     { name: 'code after a block comment', file: 'page.js', input: '/* a */ b();\n', error: /page\.js:1: code after a block comment/ },
     { name: 'a block comment that never ends', file: 'page.js', input: 'a();\n/* b\n', error: /never ends/ },
-    { name: 'a style sheet\'s string that never ends', file: 'page.css', input: "a { content: 'b; }\n", error: /page\.css: a string that never ends/ },
+    { name: 'a style sheet\'s string that never ends', file: 'page.css', input: "b {}\na { content: 'b; }\n", error: /page\.css:2: a string that never ends/ },
+    { name: 'a style sheet\'s string continued past its line', file: 'page.css', input: 'a { content: "one \\\n    two"; }\n', error: /page\.css:1: a string that goes on past its line/ },
+    { name: 'a style sheet\'s unquoted url(', file: 'page.css', input: 'b {}\na { background: url(http://x/*y.png); }\n', error: /page\.css:2: an unquoted url\(/ },
+    { name: 'a block comment opened after code', file: 'page.js', input: 'x = 1; /* start\nsee a //b here */\n', error: /page\.js:1: a block comment opened after code/ },
+    { name: 'a block comment opened after code and a closed one', file: 'page.js', input: 'a(); /* one */ b(); /* two\n*/\n', error: /page\.js:1: a block comment opened after code/ },
     { name: 'a file of another kind', file: 'index.html', input: '<p>\n', error: /neither a script nor a style sheet/ },
 ];
 
