@@ -5,7 +5,8 @@
 # GNUPGHOME), and checks it as a user would: every file against SHA256SUMS
 # with sha256sum -c, no file that SHA256SUMS does not name, both signatures
 # with gpgv against the exported public key alone, and every SBOM through
-# CycloneDX's validator (tests/sbom_check.js). Then that one changed byte in any file fails
+# CycloneDX's validator and against what its file holds (tests/sbom_check.js
+# --release). Then that one changed byte in any file fails
 # sha256sum -c, and a changed SHA256SUMS or tarball fails its signature.
 # Last, the release made again from its source tarball alone, unpacked with
 # no git history, in another folder, under another umask and time zone and,
@@ -52,12 +53,15 @@ for signed in SHA256SUMS "$tarball"; do
 done
 [ "$(cd "$release" && LC_ALL=C ls ./*.asc | wc -l)" -eq 2 ] || { echo "signatures other than the two: $(ls "$release"/*.asc)"; exit 1; }
 
-# Every file has its SBOM, and each passes CycloneDX's own validator.
+# Every file has its SBOM, and each passes CycloneDX's own validator and
+# says what its file holds: each program's libraries as its NOTICES names
+# them, the source tarball's files with their hashes, the packages'
+# libraries, and the C library's source, which must be in the release.
 for file in $listed; do
     [[ $file == *.cdx.json ]] || [ -f "$release/$file.cdx.json" ] || { echo "no SBOM for $file"; exit 1; }
 done
-node "$source/tests/sbom_check.js" "$release"/*.cdx.json
-echo "every file has its SBOM, each valid CycloneDX 1.5"
+node "$source/tests/sbom_check.js" --release "$release"/*.cdx.json
+echo "every file has its SBOM, each valid CycloneDX 1.5 and true to what its file holds"
 
 # ---- Tampered with ---------------------------------------------------------------------------------
 # Flips the bits of the byte at the middle of FILE: done twice, the file is as it was.
