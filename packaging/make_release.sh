@@ -265,14 +265,15 @@ mapfile -t c_library_sources < <(c_library_sources "$dist"/*-linux.tar.gz.cdx.js
 ((${#c_library_sources[@]})) || fail "the Linux tarballs' SBOMs name no C library source: the release would hold glibc without it"
 command -v apt-get >/dev/null || fail "missing tools: apt-get (Debian package apt), to fetch ${c_library_sources[*]}"
 step "C library sources" fetch_c_library_sources "$builds/c-library-sources" "${c_library_sources[@]}"
+c_library_files=()
 for source in "${c_library_sources[@]}"; do
     source_version=${source#*=}
     dsc=$builds/c-library-sources/${source%%=*}_${source_version#*:}.dsc
     [ -f "$dsc" ] || fail "the source of ${source/=/ } is not to be had: apt-get gave no $(basename "$dsc"), so the static programs cannot be released with their C library's source"
-    cp "$dsc" "$dist/"
-    # The files the .dsc names, beside it.
-    for file in $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* \(.*\)$/\1/p' "$dsc"); do
+    # The .dsc and the files it names, beside it.
+    for file in "$(basename "$dsc")" $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* \(.*\)$/\1/p' "$dsc"); do
         cp "$builds/c-library-sources/$file" "$dist/"
+        c_library_files+=("$file")
     done
 done
 echo "C library sources (${c_library_sources[*]}): $((SECONDS - start)) s"
@@ -305,7 +306,12 @@ for file in "$dist"/*; do
     case $file in
     *.cdx.json | *-win64.zip | *-web.zip | *-linux.tar.gz) ;;
     *.deb | *.x86_64.rpm) step "SBOM of $(basename "$file")" sbom package "$file" -DEXECUTABLE="$(unpacked_program "$file")" ;;
-    *) step "SBOM of $(basename "$file")" sbom source "$file" ;;
+    *)
+        # The C library's source is not the project's: its files state their licences.
+        licence=()
+        [[ " ${c_library_files[*]} " != *" $(basename "$file") "* ]] || licence=(-DLICENCE=)
+        step "SBOM of $(basename "$file")" sbom source "$file" "${licence[@]}"
+        ;;
     esac
 done
 for file in "$dist"/*; do

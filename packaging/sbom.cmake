@@ -25,9 +25,11 @@
 #           -DPROGRAM=NAME -DVERSION=VERSION -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
 # source: a source tarball (.tar.gz, .tar.xz), a Debian source package
 #   (its .dsc, beside the files it names) or a source RPM. Every file in it,
-#   and in every tarball inside it, with its SHA-256, and the project's licence:
-#     cmake -DMODE=source -DARTEFACT=FILE -DPROGRAM=NAME -DVERSION=VERSION
-#           -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
+#   and in every tarball inside it, with its SHA-256, and the project's
+#   licence, or LICENCE's (an SPDX expression; empty, none, for another's
+#   source whose files state their own):
+#     cmake -DMODE=source -DARTEFACT=FILE [-DLICENCE=EXPRESSION] -DPROGRAM=NAME
+#           -DVERSION=VERSION -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
 #
 # -DPROGRAM, -DVERSION and -DSOURCE_DIR may be left out: the program is
 # then degreeswapper, the source folder the one above this script, and the
@@ -436,7 +438,12 @@ elseif(MODE STREQUAL "package")
     endif()
 elseif(MODE STREQUAL "source")
     add_source_files()
-    set_licence(artefact_component "${project_licence}")
+    if(NOT DEFINED LICENCE)
+        set(LICENCE "${project_licence}")
+    endif()
+    if(NOT LICENCE STREQUAL "")
+        set_licence(artefact_component "${LICENCE}")
+    endif()
 else()
     message(FATAL_ERROR "MODE is ${MODE}: binary, package or source (see the top of ${CMAKE_CURRENT_LIST_FILE})")
 endif()
