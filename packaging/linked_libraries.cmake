@@ -10,7 +10,11 @@
 #   linked_families      the families linked in, in the table's order;
 #   files_of_FAMILY      the names of the files the linker took of each;
 #   paths_of_FAMILY      the same files' full paths;
-#   and each row's fields (see notice_row below).
+#   and each row's fields (see notice_row below); and for each family linked
+#   in whose source goes with the program (library_sources in the table):
+#   source_package_of_FAMILY, source_version_of_FAMILY  the Debian source
+#                        package its files were built from, and its version;
+#   source_dsc_of_FAMILY that source's .dsc, as the release publishes it.
 
 # ---- Library families ----------------------------------------------------------------
 # Pairs of a pattern and a family. A library the linker took from outside
@@ -150,3 +154,60 @@ foreach(family IN LISTS table_families)
         list(APPEND linked_families ${family})
     endif()
 endforeach()
+
+# ---- Sources that go with the program ----------------------------------------------------
+# The Debian source package that a family's files were built from: their
+# own package's source, or, for a package built from another (Debian's
+# cross libc6-dev comes from cross-toolchain-base), the version of it that
+# the package's Built-Using names. Debian's archive keeps every source that
+# a package's Built-Using names as long as the package is in it.
+function(find_library_source family source_package)
+    set(candidates)
+    foreach(path IN LISTS paths_of_${family})
+        list(APPEND candidates "${path}")
+        # dpkg records /lib's files where Debian installs them, before /usr was merged.
+        if(path MATCHES "^/usr(/lib.*)$")
+            list(APPEND candidates "${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+    execute_process(COMMAND dpkg-query --search ${candidates} OUTPUT_VARIABLE owners ERROR_QUIET)
+    string(REGEX MATCHALL "(^|\n)[^:,\n]+(:[^:,\n]+)?: " packages "${owners}")
+    list(TRANSFORM packages REPLACE "^\n?(.+): $" "\\1")
+    list(REMOVE_DUPLICATES packages)
+    list(LENGTH packages count)
+    if(NOT count EQUAL 1)
+        list(JOIN paths_of_${family} ", " paths)
+        message(FATAL_ERROR "The source of ${family}, which goes with the program, cannot be named: "
+            "its files (${paths}) come from ${count} Debian packages (${packages}), not one")
+    endif()
+    execute_process(COMMAND dpkg-query --show "--showformat=\${source:Package}|\${source:Version}|\${Built-Using}" ${packages}
+        OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "|" ";" fields "${fields}")
+    list(GET fields 0 package_source)
+    list(GET fields 1 version)
+    list(GET fields 2 built_using)
+    if(NOT package_source STREQUAL source_package)
+        if(NOT built_using MATCHES "(^|, )${source_package} \\(= ([^)]+)\\)")
+            message(FATAL_ERROR "The source of ${family}, which goes with the program, cannot be named: Debian's "
+                "${packages} is built from ${package_source}, and its Built-Using names no ${source_package}")
+        endif()
+        set(version ${CMAKE_MATCH_2})
+    endif()
+    # The files' names hold no epoch.
+    string(REGEX REPLACE "^[0-9]+:" "" file_version "${version}")
+    set(source_package_of_${family} ${source_package} PARENT_SCOPE)
+    set(source_version_of_${family} ${version} PARENT_SCOPE)
+    set(source_dsc_of_${family} ${source_package}_${file_version}.dsc PARENT_SCOPE)
+endfunction()
+list(LENGTH library_sources count)
+if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE 0 ${last} 2)
+        math(EXPR package_index "${index} + 1")
+        list(GET library_sources ${index} family)
+        list(GET library_sources ${package_index} source_package)
+        if(family IN_LIST linked_families)
+            find_library_source(${family} ${source_package})
+        endif()
+    endforeach()
+endif()

@@ -35,12 +35,15 @@ configure_file(packaging/linux_readme.txt ${tarball_staging}/README @ONLY)
 find_program(TAR tar REQUIRED)
 find_program(GZIP gzip REQUIRED)
 set(tarball ${PROJECT_BINARY_DIR}/${tarball_folder}.tar.gz)
+# All but where to stage and pack, which the static build's tests give
+# their own to pack again elsewhere.
+set(linux_tarball_pack_options -DPROGRAM=$<TARGET_FILE:degreeswapper> -DSTRIP=${CMAKE_STRIP}
+    -DMAP=${PROJECT_BINARY_DIR}/degreeswapper.map
+    -DMAN_PAGE=${documents}/degreeswapper.1 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+    -DFOLDER=${tarball_folder} -DTAR=${TAR} -DGZIP=${GZIP}
+    -DVERSION=${DEGREESWAPPER_VERSION} -DHOMEPAGE=${DEGREESWAPPER_HOMEPAGE} -DSOURCE_DIR=${PROJECT_SOURCE_DIR})
 add_custom_command(OUTPUT ${tarball} ${tarball}.cdx.json
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:degreeswapper> -DSTRIP=${CMAKE_STRIP}
-        -DMAP=${PROJECT_BINARY_DIR}/degreeswapper.map -DSTAGING=${tarball_staging}
-        -DMAN_PAGE=${documents}/degreeswapper.1 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-        -DFOLDER=${tarball_folder} -DTARBALL=${tarball} -DTAR=${TAR} -DGZIP=${GZIP}
-        -DVERSION=${DEGREESWAPPER_VERSION} -DHOMEPAGE=${DEGREESWAPPER_HOMEPAGE} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+    COMMAND ${CMAKE_COMMAND} ${linux_tarball_pack_options} -DSTAGING=${tarball_staging} -DTARBALL=${tarball}
         -P ${PROJECT_SOURCE_DIR}/packaging/linux_tarball_pack.cmake
     DEPENDS degreeswapper ${tarball_staging}/NOTICES ${tarball_staging}/README ${documents}/degreeswapper.1
         ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/linux_tarball_pack.cmake

@@ -294,11 +294,65 @@ for file in "$builds/windows/degreeswapper-$version-win64.zip" "$builds/web/degr
     cp "$file" "$file.cdx.json" "$dist/"
 done
 
+# ---- The C library's source -------------------------------------------------------------
+# The static programs hold glibc, whose licence asks that its complete
+# source go with them: the Debian source package each tarball's SBOM names
+# (packaging/linked_libraries.cmake), at that exact version, fetched with
+# apt-get through a configuration of the release's own, its lists and
+# cache in the work folder, the machine's apt setup untouched. Debian's
+# archive keeps every version a package's Built-Using names, as the cross
+# toolchain's libc6-dev names the glibc it was built from.
+c_library_sources() { # SBOM...: each Debian source NAME=VERSION the SBOMs name, once
+    grep -ho '"pkg:deb/debian/[^"@]*@[^"?]*?arch=source"' "$@" |
+        sed 's|^"pkg:deb/debian/\([^@]*\)@\([^?]*\)?arch=source"$|\1=\2|; s/%2B/+/g; s/%3A/:/g; s/%25/%/g' | sort -u
+}
+fetch_c_library_sources() { # FOLDER NAME=VERSION...: the sources' files into FOLDER, or fails naming what could not be had
+    local folder=$1 apt=$work/apt codename
+    shift
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [ -n "$codename" ] || { echo "no VERSION_CODENAME in /etc/os-release: which Debian is this?"; return 1; }
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d" "$folder"
+    cat >"$apt/sources.list" <<SOURCES
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $codename main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security $codename-security main
+SOURCES
+    local options=(-q -o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+        -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o Dir::State::status=/dev/null
+        -o Debug::NoLocking=1 -o APT::Sandbox::User="$(id -un)")
+    apt-get "${options[@]}" update || { echo "apt-get could not read Debian's source lists"; return 1; }
+    local source missing=()
+    for source in "$@"; do
+        (cd "$folder" && apt-get "${options[@]}" source --download-only "$source") || missing+=("$source")
+    done
+    ((${#missing[@]} == 0)) || {
+        echo "Debian's archive did not give the whole source of ${missing[*]}, linked into a static program: no release without it"
+        return 1
+    }
+}
+start=$SECONDS
+mapfile -t c_library_sources < <(c_library_sources "$dist"/*-linux.tar.gz.cdx.json)
+((${#c_library_sources[@]})) || fail "the Linux tarballs' SBOMs name no C library source: the release would hold glibc without it"
+command -v apt-get >/dev/null || fail "missing tools: apt-get (Debian package apt), to fetch ${c_library_sources[*]}"
+step "C library sources" fetch_c_library_sources "$builds/c-library-sources" "${c_library_sources[@]}"
+c_library_files=()
+for source in "${c_library_sources[@]}"; do
+    source_version=${source#*=}
+    dsc=$builds/c-library-sources/${source%%=*}_${source_version#*:}.dsc
+    [ -f "$dsc" ] || fail "the source of ${source/=/ } is not to be had: apt-get gave no $(basename "$dsc"), so the static programs cannot be released with their C library's source"
+    # The .dsc and the files it names, beside it.
+    for file in "$(basename "$dsc")" $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* \(.*\)$/\1/p' "$dsc"); do
+        cp "$builds/c-library-sources/$file" "$dist/"
+        c_library_files+=("$file")
+    done
+done
+echo "C library sources (${c_library_sources[*]}): $((SECONDS - start)) s"
+
 # ---- SBOMs ----------------------------------------------------------------------------
 # A CycloneDX document beside each file (packaging/sbom.cmake): the zips'
 # and the Linux tarballs' were written by their builds, from the linker's
-# maps; the packages' are read from the program inside each, the sources'
-# list every file.
+# maps, and are kept; the packages' are read from the program inside each;
+# the source archives' (the project's, Debian's and rpm's, and the C
+# library's) list every file.
 sbom() { # MODE ARTEFACT [CMAKE_OPTION...]
     local mode=$1 artefact=$2
     shift 2
@@ -319,9 +373,14 @@ unpacked_program() { # PACKAGE
 start=$SECONDS
 for file in "$dist"/*; do
     case $file in
-    *.cdx.json) ;;
+    *.cdx.json | *-win64.zip | *-web.zip | *-linux.tar.gz) ;;
     *.deb | *.x86_64.rpm) step "SBOM of $(basename "$file")" sbom package "$file" -DEXECUTABLE="$(unpacked_program "$file")" ;;
-    *) step "SBOM of $(basename "$file")" sbom source "$file" ;;
+    *)
+        # The C library's source is not the project's: its files state their licences.
+        licence=()
+        [[ " ${c_library_files[*]} " != *" $(basename "$file") "* ]] || licence=(-DLICENCE=)
+        step "SBOM of $(basename "$file")" sbom source "$file" "${licence[@]}"
+        ;;
     esac
 done
 for file in "$dist"/*; do

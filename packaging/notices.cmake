@@ -115,6 +115,17 @@ foreach(text_hash IN LISTS texts)
             endif()
             file(READ ${terms} terms_text)
             string(STRIP "${terms_text}" terms_text)
+            # Terms that name the library's source get the source that
+            # packaging/linked_libraries.cmake found.
+            if(terms_text MATCHES "@SOURCE_")
+                if(NOT DEFINED source_dsc_of_${family})
+                    message(FATAL_ERROR "${terms} names ${family}'s source, which packaging/notices_table.cmake's "
+                        "library_sources does not give")
+                endif()
+                string(REPLACE "@SOURCE_PACKAGE@" "${source_package_of_${family}}" terms_text "${terms_text}")
+                string(REPLACE "@SOURCE_VERSION@" "${source_version_of_${family}}" terms_text "${terms_text}")
+                string(REPLACE "@SOURCE_DSC@" "${source_dsc_of_${family}}" terms_text "${terms_text}")
+            endif()
             string(APPEND notices "\n${rule}\n\n${terms_text}\n")
         endforeach()
     endforeach()

@@ -34,6 +34,10 @@ notice_row(libstdc++ "libstdc++" "GPL-3.0-or-later with the GCC Runtime Library 
 notice_row(glibc "GNU C Library (glibc)" "LGPL-2.1-or-later, with parts under other free licences"
     /usr/share/doc/libc6-dev/copyright "LGPL-2.1-or-later" libc6-dev
     packaging/glibc_static_terms.txt /usr/share/common-licenses/LGPL-2.1)
+# Its complete source goes with the program too (section 6a): the release
+# publishes Debian's source package beside the tarballs. Pairs of a family
+# and the name of its Debian source package.
+set(library_sources glibc glibc)
 notice_row(linux-libgcc "libgcc" "GPL-3.0-or-later with the GCC Runtime Library Exception"
     /usr/share/doc/libgcc-12-dev/copyright "GPL-3.0-or-later WITH GCC-exception-3.1" libgcc-12-dev)
 notice_row(linux-libstdc++ "libstdc++" "GPL-3.0-or-later with the GCC Runtime Library Exception"

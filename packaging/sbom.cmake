@@ -11,20 +11,25 @@
 #   the map shows was linked into it, read by packaging/linked_libraries.cmake
 #   as NOTICES.txt is, with the licence and package of its row in
 #   packaging/notices_table.cmake and the Debian package (name, version,
-#   architecture) that installed the files the linker took:
+#   architecture) that installed the files the linker took; a library whose
+#   source goes with the program (glibc, linked statically) also names that
+#   Debian source package and its .dsc, which the release puts beside the file:
 #     cmake -DMODE=binary -DARTEFACT=FILE -DMAP=MAP -DPROGRAM=NAME
 #           -DVERSION=VERSION -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
 # package: a .deb or .rpm of the dynamically linked program. The program
-#   and the shared libraries it loads, from its DT_NEEDED entries, each
-#   with the Debian package that installs it here; with MAP, also what the
-#   map shows was linked into the program itself (start-up code):
+#   and the shared libraries it loads, from its DT_NEEDED entries: a .deb's
+#   each with the Debian package that installs it here; an .rpm's by soname
+#   alone, as whatever system installs the RPM provides them; with MAP, also
+#   what the map shows was linked into the program itself (start-up code):
 #     cmake -DMODE=package -DARTEFACT=FILE -DEXECUTABLE=PROGRAM_FILE [-DMAP=MAP]
 #           -DPROGRAM=NAME -DVERSION=VERSION -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
 # source: a source tarball (.tar.gz, .tar.xz), a Debian source package
 #   (its .dsc, beside the files it names) or a source RPM. Every file in it,
-#   and in every tarball inside it, with its SHA-256, and the project's licence:
-#     cmake -DMODE=source -DARTEFACT=FILE -DPROGRAM=NAME -DVERSION=VERSION
-#           -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
+#   and in every tarball inside it, with its SHA-256, and the project's
+#   licence, or LICENCE's (an SPDX expression; empty, none, for another's
+#   source whose files state their own):
+#     cmake -DMODE=source -DARTEFACT=FILE [-DLICENCE=EXPRESSION] -DPROGRAM=NAME
+#           -DVERSION=VERSION -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
 #
 # -DPROGRAM, -DVERSION and -DSOURCE_DIR may be left out: the program is
 # then degreeswapper, the source folder the one above this script, and the
@@ -82,13 +87,6 @@ endfunction()
 function(json_set_string variable name text)
     json_string("${text}" text)
     string(JSON value SET "${${variable}}" ${name} "${text}")
-    set(${variable} "${value}" PARENT_SCOPE)
-endfunction()
-
-# Appends the JSON VALUE to the array member NAME of the object in VARIABLE.
-function(json_append variable name value)
-    string(JSON length LENGTH "${${variable}}" ${name})
-    string(JSON value SET "${${variable}}" ${name} ${length} "${value}")
     set(${variable} "${value}" PARENT_SCOPE)
 endfunction()
 
@@ -192,6 +190,26 @@ function(set_debian_origin variable details)
     set(${variable} "${component}" PARENT_SCOPE)
 endfunction()
 
+# Sets the library component in VARIABLE's pedigree to the Debian source
+# package that FAMILY's linked files were built from (see
+# packaging/linked_libraries.cmake), with the .dsc that the release
+# publishes beside the file as where to get it.
+function(set_source_package variable family)
+    set(source "{}")
+    json_set_string(source type library)
+    json_set_string(source name "${source_package_of_${family}}")
+    json_set_string(source version "${source_version_of_${family}}")
+    debian_purl("${source_package_of_${family}};${source_version_of_${family}};source" purl)
+    json_set_string(source purl "${purl}")
+    set(reference "{}")
+    json_set_string(reference type distribution)
+    json_set_string(reference url "${source_dsc_of_${family}}")
+    json_set_string(reference comment "The source this library was built from: published beside this file, with the files the .dsc names")
+    string(JSON source SET "${source}" externalReferences "[${reference}]")
+    string(JSON value SET "${${variable}}" pedigree "{\"ancestors\": [${source}]}")
+    set(${variable} "${value}" PARENT_SCOPE)
+endfunction()
+
 # ---- The file, and the program -----------------------------------------------------
 get_filename_component(artefact_name "${ARTEFACT}" NAME)
 file(SHA256 "${ARTEFACT}" artefact_hash)
@@ -254,6 +272,9 @@ macro(add_linked_libraries)
             set_debian_origin(component "${details}")
             list(JOIN files_of_${family} ", " files)
             json_set_string(component description "Linked into the program from ${files}")
+            if(DEFINED source_version_of_${family})
+                set_source_package(component ${family})
+            endif()
         else()
             json_set_string(component description
                 "Found in the linker's map by its code's names: compiled into the program, or inside another library named here")
@@ -312,14 +333,21 @@ macro(add_shared_libraries)
         endif()
         new_component(library "shared-library:${soname}" "${soname}" component)
         set_licence(component "${spdx_of_${family}}")
-        find_debian_packages("/usr/lib/${multiarch}/${soname}")
-        string(MD5 key "/usr/lib/${multiarch}/${soname}")
-        set(details ${package_of_file_${key}})
-        if(NOT details)
-            message(FATAL_ERROR "No Debian package installs ${soname} in /usr/lib/${multiarch}")
+        if(ARTEFACT MATCHES "\\.rpm$")
+            # Fedora's, openSUSE's or another system's own packages provide
+            # them where the RPM is installed, not Debian's.
+            json_set_string(component description
+                "${name_of_${family}}, loaded by the program as it starts: provided by the system the package is installed on")
+        else()
+            find_debian_packages("/usr/lib/${multiarch}/${soname}")
+            string(MD5 key "/usr/lib/${multiarch}/${soname}")
+            set(details ${package_of_file_${key}})
+            if(NOT details)
+                message(FATAL_ERROR "No Debian package installs ${soname} in /usr/lib/${multiarch}")
+            endif()
+            set_debian_origin(component "${details}")
+            json_set_string(component description "${name_of_${family}}, loaded by the program as it starts")
         endif()
-        set_debian_origin(component "${details}")
-        json_set_string(component description "${name_of_${family}}, loaded by the program as it starts")
         json_set_string(component scope required)
         list(APPEND components "${component}")
         list(APPEND program_dependencies "shared-library:${soname}")
@@ -357,38 +385,45 @@ function(unpack archive folder output_variable)
         file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${folder}")
     endif()
     file(GLOB_RECURSE files LIST_DIRECTORIES FALSE RELATIVE "${folder}" "${folder}/*")
-    set(all_files)
+    set(all_files "${files}")
+    list(FILTER files INCLUDE REGEX "\\.tar(\\.(gz|xz|bz2|zst))?$|\\.tgz$")
     foreach(file IN LISTS files)
-        list(APPEND all_files "${file}")
-        if(file MATCHES "\\.tar(\\.(gz|xz|bz2|zst))?$|\\.tgz$")
-            unpack("${folder}/${file}" "${folder}/${file}.contents" inner_files)
-            foreach(inner IN LISTS inner_files)
-                list(APPEND all_files "${file}.contents/${inner}")
-            endforeach()
-        endif()
+        unpack("${folder}/${file}" "${folder}/${file}.contents" inner_files)
+        foreach(inner IN LISTS inner_files)
+            list(APPEND all_files "${file}.contents/${inner}")
+        endforeach()
     endforeach()
     set(${output_variable} "${all_files}" PARENT_SCOPE)
 endfunction()
 
 # Lists every file of the source artefact as a component of type file, in
-# the order of their paths, with the paths a tarball's files have within it.
-macro(add_source_files)
+# the order of their paths, with the paths a tarball's files have within it:
+# source_components and source_references, each item after ",\n" and laid
+# out as string(JSON) lays out a document. A glibc source has twenty
+# thousand files, and CMake copies a whole variable at each append: they
+# are written to files as they come, and read once.
+function(add_source_files)
     string(RANDOM LENGTH 12 random)
     set(work "${OUTPUT}.unpacked-${random}")
     file(REMOVE_RECURSE "${work}")
     unpack("${ARTEFACT}" "${work}" source_files)
     list(SORT source_files)
+    file(WRITE "${work}.components" "")
+    file(WRITE "${work}.references" "")
     foreach(path IN LISTS source_files)
         file(SHA256 "${work}/${path}" hash)
         string(REPLACE ".contents/" "/" shown_path "${path}")
-        new_component(file "source-file:${shown_path}" "${shown_path}" component)
-        set_sha256(component ${hash})
-        list(APPEND components "${component}")
-        list(APPEND program_dependencies "source-file:${shown_path}")
+        json_string("${shown_path}" name)
+        json_string("source-file:${shown_path}" reference)
+        file(APPEND "${work}.components" ",\n{\n  \"bom-ref\" : ${reference},\n  \"hashes\" : \n  [\n    {\n      \"alg\" : \"SHA-256\",\n      \"content\" : \"${hash}\"\n    }\n  ],\n  \"name\" : ${name},\n  \"type\" : \"file\"\n}")
+        file(APPEND "${work}.references" ",\n${reference}")
     endforeach()
-    file(REMOVE_RECURSE "${work}")
-    set_licence(artefact_component "${project_licence}")
-endmacro()
+    file(READ "${work}.components" text)
+    set(source_components "${text}" PARENT_SCOPE)
+    file(READ "${work}.references" text)
+    set(source_references "${text}" PARENT_SCOPE)
+    file(REMOVE_RECURSE "${work}" "${work}.components" "${work}.references")
+endfunction()
 
 # ---- Mode -----------------------------------------------------------------------------
 if(MODE STREQUAL "binary")
@@ -403,6 +438,12 @@ elseif(MODE STREQUAL "package")
     endif()
 elseif(MODE STREQUAL "source")
     add_source_files()
+    if(NOT DEFINED LICENCE)
+        set(LICENCE "${project_licence}")
+    endif()
+    if(NOT LICENCE STREQUAL "")
+        set_licence(artefact_component "${LICENCE}")
+    endif()
 else()
     message(FATAL_ERROR "MODE is ${MODE}: binary, package or source (see the top of ${CMAKE_CURRENT_LIST_FILE})")
 endif()
@@ -421,12 +462,23 @@ endif()
 string(UUID serial NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8
     NAME "${artefact_name} ${VERSION} ${artefact_hash}" TYPE SHA1)
 
-set(document "{\"bomFormat\": \"CycloneDX\", \"specVersion\": \"1.5\", \"version\": 1, \"components\": [], \"dependencies\": []}")
-json_set_string(document serialNumber "urn:uuid:${serial}")
-set(metadata "{}")
-json_set_string(metadata timestamp "${timestamp}")
-string(JSON metadata SET "${metadata}" component "${artefact_component}")
-string(JSON document SET "${document}" metadata "${metadata}")
+# string(JSON) parses the whole document at each change: the lists, which
+# a source tarball's files make thousands long, are written as text instead,
+# laid out as string(JSON) lays out the rest.
+
+# Sets OUTPUT_VARIABLE to the JSON array of the JSON values in ITEMS, each
+# after ",\n" and laid out as at the top level, as the member of an object
+# at DEPTH.
+function(json_array_text items depth output_variable)
+    if(items STREQUAL "")
+        set(${output_variable} "[]" PARENT_SCOPE)
+        return()
+    endif()
+    string(REPEAT "  " ${depth} outer)
+    string(SUBSTRING "${items}" 1 -1 items)
+    string(REPLACE "\n" "\n${outer}  " items "${items}")
+    set(${output_variable} "\n${outer}[${items}\n${outer}]" PARENT_SCOPE)
+endfunction()
 
 # The program first, then the rest in the order of their references.
 set(references)
@@ -437,40 +489,60 @@ foreach(component IN LISTS components)
     set(component_${key} "${component}")
     list(APPEND references "${reference}")
 endforeach()
-if(NOT MODE STREQUAL "source")
-    json_append(document components "${program_component}")
+set(component_items)
+if(MODE STREQUAL "source")
+    set(component_items "${source_components}")
+else()
+    string(APPEND component_items ",\n${program_component}")
 endif()
 if(references)
     list(SORT references)
     foreach(reference IN LISTS references)
         string(MD5 key "${reference}")
-        json_append(document components "${component_${key}}")
+        string(APPEND component_items ",\n${component_${key}}")
     endforeach()
 endif()
 
 # What depends on what: the file holds the program (a source artefact its
 # files), the program needs its libraries.
+set(dependency_items)
+# Appends to dependency_items that REFERENCE depends on DEPENDS_ON, JSON
+# strings each after ",\n".
 function(add_dependency reference depends_on)
-    set(entry "{\"dependsOn\": []}")
-    json_set_string(entry ref "${reference}")
-    foreach(other IN LISTS depends_on)
-        json_string("${other}" other)
-        json_append(entry dependsOn "${other}")
-    endforeach()
-    json_append(document dependencies "${entry}")
-    set(document "${document}" PARENT_SCOPE)
+    json_array_text("${depends_on}" 1 depends_on)
+    json_string("${reference}" reference)
+    set(dependency_items "${dependency_items},\n{\n  \"dependsOn\" : ${depends_on},\n  \"ref\" : ${reference}\n}" PARENT_SCOPE)
 endfunction()
-if(program_dependencies)
-    list(SORT program_dependencies)
-endif()
 if(MODE STREQUAL "source")
-    add_dependency("file:${artefact_name}" "${program_dependencies}")
+    add_dependency("file:${artefact_name}" "${source_references}")
 else()
-    add_dependency("file:${artefact_name}" "program:${PROGRAM}")
-    add_dependency("program:${PROGRAM}" "${program_dependencies}")
+    set(program_items)
+    if(program_dependencies)
+        list(SORT program_dependencies)
+    endif()
+    foreach(reference IN LISTS program_dependencies)
+        json_string("${reference}" quoted)
+        string(APPEND program_items ",\n${quoted}")
+    endforeach()
+    json_string("program:${PROGRAM}" quoted)
+    add_dependency("file:${artefact_name}" ",\n${quoted}")
+    add_dependency("program:${PROGRAM}" "${program_items}")
     foreach(reference IN LISTS program_dependencies)
         add_dependency("${reference}" "")
     endforeach()
 endif()
+
+set(document "{\"bomFormat\": \"CycloneDX\", \"specVersion\": \"1.5\", \"version\": 1}")
+json_set_string(document components "@components@")
+json_set_string(document dependencies "@dependencies@")
+json_set_string(document serialNumber "urn:uuid:${serial}")
+set(metadata "{}")
+json_set_string(metadata timestamp "${timestamp}")
+string(JSON metadata SET "${metadata}" component "${artefact_component}")
+string(JSON document SET "${document}" metadata "${metadata}")
+json_array_text("${component_items}" 1 components_text)
+json_array_text("${dependency_items}" 1 dependencies_text)
+string(REPLACE "\"@components@\"" "${components_text}" document "${document}")
+string(REPLACE "\"@dependencies@\"" "${dependencies_text}" document "${document}")
 
 file(WRITE "${OUTPUT}" "${document}\n")

@@ -10,7 +10,8 @@
 # (SHA256SUMS.asc and SHA256SUMS last). It is checked as a user would:
 # every file against SHA256SUMS with sha256sum -c, no file that SHA256SUMS
 # does not name, both signatures with gpgv against the published key alone,
-# every SBOM through CycloneDX's validator (tests/sbom_check.js), and the
+# every SBOM through CycloneDX's validator and against what its file holds
+# (tests/sbom_check.js --release), and the
 # commands of README.md's "Checking a download", taken from it as written,
 # on a few downloaded files, with the system's tools and with BusyBox's.
 # Then that one changed byte in any file fails sha256sum -c, and a changed
@@ -107,12 +108,16 @@ done
     { echo "other .asc files than the two signatures and the key: $(ls "$release"/*.asc)"; exit 1; }
 [ -f "$release/degreeswapper_$version-1_amd64.buildinfo" ] || { echo "no .buildinfo beside the packages"; exit 1; }
 
-# Every file but the build's record has its SBOM, and each passes CycloneDX's own validator.
+# Every file but the build's record has its SBOM, and each passes
+# CycloneDX's own validator and says what its file holds: each program's
+# libraries as its NOTICES names them, the source tarball's files with their
+# hashes, the packages' libraries, and the C library's source, which must be
+# in the release.
 for file in $listed; do
     [[ $file == *.cdx.json || $file == *.buildinfo ]] || [ -f "$release/$file.cdx.json" ] || { echo "no SBOM for $file"; exit 1; }
 done
-node "$source/tests/sbom_check.js" "$release"/*.cdx.json
-echo "every file has its SBOM, each valid CycloneDX 1.5"
+node "$source/tests/sbom_check.js" --release "$release"/*.cdx.json
+echo "every file has its SBOM, each valid CycloneDX 1.5 and true to what its file holds"
 
 # README.md's commands, as written, in a folder of a few downloaded files:
 # with this system's tools, then with BusyBox's sha256sum and grep, which

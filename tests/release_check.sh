@@ -8,12 +8,13 @@
 # binding, the Windows program's hardening, system DLLs only and
 # resources (version, icon, manifest), the Windows zip's texts (the README and the manual with CR LF line ends and
 # at most 80 columns, the licence and the third-party notices not empty),
-# and the same bytes, of each and of the SBOMs beside the zips and the
-# tarball, from two builds in different folders, under different
+# the SBOMs beside the zips and the tarball true to what these hold
+# (tests/sbom_check.js), and the same bytes, of each and of those SBOMs,
+# from two builds in different folders, under different
 # umasks, timezones and (when run as root) user ids, with no
 # SOURCE_DATE_EPOCH set. Uncommitted changes are not checked: commit first.
-# Needs lintian, devscripts, rpm, rpmlint, unzip, zip, mingw-w64, icoutils
-# and the WebAssembly build's packages:
+# Needs lintian, devscripts, rpm, rpmlint, unzip, zip, mingw-w64, icoutils,
+# the WebAssembly build's packages and npm ci's (the SBOM validator):
 # tests/install_packages.sh lintian devscripts rpm rpmlint unzip zip g++-mingw-w64-x86-64 icoutils
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -120,6 +121,10 @@ for file in index.html page.js page.css wasi_host.js degreeswapper_module.js fav
     [ -s "$(echo "$work"/web-root/*)/$file" ] || { echo "the web page's zip lacks $file, or it is empty"; exit 1; }
 done
 echo "the web page's zip holds the page, every file it loads, its licence and its notices"
+
+# The SBOMs beside the zips and the tarball name each library their NOTICES
+# name, and what they name resolves (npm ci's validator).
+node "$source/tests/sbom_check.js" "$zip_package.cdx.json" "$web_package.cdx.json" "$linux_tarball.cdx.json"
 
 for first in "$package" "$rpm_package" "$zip_package" "$web_package" "$linux_tarball" \
     "$zip_package.cdx.json" "$web_package.cdx.json" "$linux_tarball.cdx.json"; do

@@ -7,10 +7,14 @@
 #            files (the Linux tarball's), which must name each file's
 #            SHA-256 as it now is; else the program's own, from its map;
 #   package  with a dynamically linked EXECUTABLE: the shared libraries it
-#            loads, each from the Debian package that installs it;
+#            loads, each from the Debian package that installs it, in a
+#            .deb's SBOM, and by soname alone in an .rpm's;
 #   source   a small source tarball holding a tarball, and a Debian source
 #            package naming it: every file, the inner tarball's too, with
 #            its SHA-256.
+# And for every mode: one file gives one serial number, whenever its SBOM is
+# written, and another file another; and a binary SBOM is refused when
+# dpkg says the linked files come from another package than the table's.
 #
 # Usage: sbom_test.sh SOURCE_DIR BUILD_DIR PROGRAM [--target TARGET] [--executable EXECUTABLE]
 set -euo pipefail
@@ -74,18 +78,39 @@ else
     sboms+=("$work/program.cdx.json")
 fi
 
+# The table says which Debian package provides each library: a package
+# that dpkg names otherwise must stop the SBOM, not get the table's name.
+first_purl=$(python3 -c 'import json, sys
+print(next(c["purl"] for c in json.load(open(sys.argv[1]))["components"] if c.get("purl")))' "${sboms[0]}")
+package=${first_purl#pkg:deb/debian/}
+package=${package%%@*}
+package=$(sed 's/-[a-z0-9]*-cross$//' <<<"$package")
+mkdir -p "$work/other-table"
+cp -r "$source_dir/packaging" "$source_dir/CMakeLists.txt" "$work/other-table/"
+sed -i "s/\(\" \)$package\( \|\$\)/\1$package-other\2/" "$work/other-table/packaging/notices_table.cmake"
+if cmp -s "$source_dir/packaging/notices_table.cmake" "$work/other-table/packaging/notices_table.cmake"; then
+    fail "packaging/notices_table.cmake names no package $package, which the SBOM gives"
+elif (cd "$work" && cmake -DMODE=binary -DARTEFACT="$program" -DMAP="$build/degreeswapper.map" -DVERSION="$version" \
+    -DSOURCE_DIR="$work/other-table" -DOUTPUT="$work/other.cdx.json" -P "$source_dir/packaging/sbom.cmake") >"$work/other.log" 2>&1; then
+    fail "with packaging/notices_table.cmake naming $package-other for $package's library, the SBOM was written"
+elif ! tr -s ' \n' '  ' <"$work/other.log" | grep -q "comes from Debian's $package[:a-z0-9-]*, but packaging/notices_table.cmake names $package-other"; then
+    fail "with packaging/notices_table.cmake naming $package-other, the SBOM failed, but not for that: $(cat "$work/other.log")"
+fi
+
 # ---- package ----
 if [ -n "$executable" ]; then
-    sbom package "$executable" "$work/package.cdx.json" -DEXECUTABLE="$executable"
-    # Every shared library the executable needs, from its Debian package.
-    for soname in $(readelf --dynamic --wide "$executable" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
-        purl=$(sbom_field "$work/package.cdx.json" "$soname" purl)
-        case $purl in
-        pkg:deb/debian/*@*\?arch=*) ;;
-        *) fail "the package SBOM names $soname, which $(basename "$executable") needs, with no Debian package: '$purl'" ;;
-        esac
+    # A .deb's libraries are Debian's; an .rpm's, the installing system's
+    # (tests/sbom_check.js checks which each names).
+    cp "$executable" "$work/program.deb"
+    cp "$executable" "$work/program.rpm"
+    for package in program.deb program.rpm; do
+        sbom package "$work/$package" "$work/$package.cdx.json" -DEXECUTABLE="$executable"
+        for soname in $(readelf --dynamic --wide "$executable" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+            [ -n "$(sbom_field "$work/$package.cdx.json" "$soname" type)" ] ||
+                fail "the SBOM of $package does not name $soname, which $(basename "$executable") needs"
+        done
+        sboms+=("$work/$package.cdx.json")
     done
-    sboms+=("$work/package.cdx.json")
 fi
 
 # ---- source ----
@@ -119,6 +144,19 @@ $work/source.cdx.json|project/inner.tar.gz/nested/file.txt|$work/inner/nested/fi
 $work/dsc.cdx.json|project_1.0.orig.tar.gz|$work/project_1.0.orig.tar.gz
 $work/dsc.cdx.json|project_1.0.orig.tar.gz/project/LICENSE|$work/tree/project/LICENSE
 ROWS
+
+# ---- serial numbers ----
+# One file's SBOM, written at any time, is the same document; another
+# file's has another serial number.
+serial() { # SBOM
+    python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["serialNumber"])' "$1"
+}
+SOURCE_DATE_EPOCH=1 sbom source "$work/project_1.0.orig.tar.gz" "$work/early.cdx.json"
+SOURCE_DATE_EPOCH=2000000000 sbom source "$work/project_1.0.orig.tar.gz" "$work/late.cdx.json"
+[ "$(serial "$work/early.cdx.json")" = "$(serial "$work/late.cdx.json")" ] ||
+    fail "one file's SBOMs written at two times have two serial numbers: $(serial "$work/early.cdx.json"), $(serial "$work/late.cdx.json")"
+[ "$(serial "$work/early.cdx.json")" != "$(serial "$work/dsc.cdx.json")" ] ||
+    fail "two files' SBOMs have one serial number, $(serial "$work/dsc.cdx.json")"
 
 node "$source_dir/tests/sbom_check.js" "${sboms[@]}" || failures=$((failures + 1))
 ((failures == 0))
