@@ -29,12 +29,16 @@
 # The key: --key KEY, else DEGREESWAPPER_SIGNING_KEY, else gpg's default
 # key. Every refusal comes before anything is built.
 #
+# The static programs go out only with their C library's source: where
+# Debian's archive does not give it, the command stops, or, with
+# --leave-out-unsourced, leaves those programs' tarballs out and says so.
+#
 # Nothing goes into OUTPUT until the whole release is made; SHA256SUMS goes
 # in last, so a copy broken off midway never looks whole, and a failure
 # takes back what it had moved in. A failed build keeps its work folder,
 # with every step's log, and says where.
 #
-# Usage: packaging/make_release.sh [--key KEY | --unsigned] [--sign-snapshot] [--source-tarball TARBALL] OUTPUT
+# Usage: packaging/make_release.sh [--key KEY | --unsigned] [--sign-snapshot] [--leave-out-unsourced] [--source-tarball TARBALL] OUTPUT
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd -P)
 # Dates come from the changelogs alone, and file lists in byte order. The
@@ -50,7 +54,7 @@ fail() {
     exit 1
 }
 usage() {
-    echo "usage: packaging/make_release.sh [--key KEY | --unsigned] [--sign-snapshot] [--source-tarball TARBALL] OUTPUT" >&2
+    echo "usage: packaging/make_release.sh [--key KEY | --unsigned] [--sign-snapshot] [--leave-out-unsourced] [--source-tarball TARBALL] OUTPUT" >&2
     exit 2
 }
 
@@ -58,6 +62,7 @@ usage() {
 key=${DEGREESWAPPER_SIGNING_KEY:-}
 sign_snapshot=false
 unsigned=false
+leave_out_unsourced=false
 given_tarball=
 output=
 while (($#)); do
@@ -65,6 +70,7 @@ while (($#)); do
     --key) (($# >= 2)) || usage; key=$2; shift 2 ;;
     --sign-snapshot) sign_snapshot=true; shift ;;
     --unsigned) unsigned=true; shift ;;
+    --leave-out-unsourced) leave_out_unsourced=true; shift ;;
     --source-tarball) (($# >= 2)) || usage; given_tarball=$2; shift 2 ;;
     -h | --help) usage ;;
     -*) echo "make_release: unknown option $1" >&2; usage ;;
@@ -306,7 +312,7 @@ c_library_sources() { # SBOM...: each Debian source NAME=VERSION the SBOMs name,
     grep -ho '"pkg:deb/debian/[^"@]*@[^"?]*?arch=source"' "$@" |
         sed 's|^"pkg:deb/debian/\([^@]*\)@\([^?]*\)?arch=source"$|\1=\2|; s/%2B/+/g; s/%3A/:/g; s/%25/%/g' | sort -u
 }
-fetch_c_library_sources() { # FOLDER NAME=VERSION...: the sources' files into FOLDER, or fails naming what could not be had
+fetch_c_library_sources() { # FOLDER NAME=VERSION...: the sources' files into FOLDER, and in FOLDER/missing those not to be had
     local folder=$1 apt=$work/apt codename
     shift
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
@@ -320,20 +326,32 @@ SOURCES
         -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o Dir::State::status=/dev/null
         -o Debug::NoLocking=1 -o APT::Sandbox::User="$(id -un)")
     apt-get "${options[@]}" update || { echo "apt-get could not read Debian's source lists"; return 1; }
-    local source missing=()
+    local source
+    : >"$folder/missing"
     for source in "$@"; do
-        (cd "$folder" && apt-get "${options[@]}" source --download-only "$source") || missing+=("$source")
+        (cd "$folder" && apt-get "${options[@]}" source --download-only "$source") || echo "$source" >>"$folder/missing"
     done
-    ((${#missing[@]} == 0)) || {
-        echo "Debian's archive did not give the whole source of ${missing[*]}, linked into a static program: no release without it"
-        return 1
-    }
 }
 start=$SECONDS
 mapfile -t c_library_sources < <(c_library_sources "$dist"/*-linux.tar.gz.cdx.json)
 ((${#c_library_sources[@]})) || fail "the Linux tarballs' SBOMs name no C library source: the release would hold glibc without it"
 command -v apt-get >/dev/null || fail "missing tools: apt-get (Debian package apt), to fetch ${c_library_sources[*]}"
 step "C library sources" fetch_c_library_sources "$builds/c-library-sources" "${c_library_sources[@]}"
+mapfile -t unsourced <"$builds/c-library-sources/missing"
+left_out=()
+if ((${#unsourced[@]})); then
+    $leave_out_unsourced || fail "Debian's archive did not give the whole source of ${unsourced[*]}, linked into a static program: no release without it (see logs/C library sources; --leave-out-unsourced leaves out the tarballs that hold it instead)"
+    for sbom_file in "$dist"/*-linux.tar.gz.cdx.json; do
+        for source in "${unsourced[@]}"; do
+            [[ " $(c_library_sources "$sbom_file" | paste -sd ' ') " == *" $source "* ]] || continue
+            left_out+=("$(basename "$sbom_file" .cdx.json)")
+            rm -- "$sbom_file" "${sbom_file%.cdx.json}"
+            break
+        done
+    done
+    echo "left out ${left_out[*]}: Debian's archive did not give the whole source of ${unsourced[*]}, the C library in it"
+    mapfile -t c_library_sources < <(c_library_sources /dev/null "$dist"/*-linux.tar.gz.cdx.json 2>/dev/null || true)
+fi
 c_library_files=()
 for source in "${c_library_sources[@]}"; do
     source_version=${source#*=}
@@ -419,4 +437,5 @@ fi
 # ---- Into the output folder ---------------------------------------------------------------
 step publishing "$tree"/packaging/publish_release.sh "$dist" "$output"
 finished=true
+((${#left_out[@]} == 0)) || signed+="; left out ${left_out[*]}, whose C library's source Debian's archive did not give"
 echo "the $kind of degreeswapper $version is in $output: $(ls "$output" | wc -l) files; $signed"

@@ -70,10 +70,18 @@ for _ in $(seq 100); do
 done
 grep -q 'Watches established' "$work/watching" || { cat "$work/watching"; echo "inotifywait did not start within 10 s"; exit 1; }
 step=$SECONDS
-(cd "$clone" && umask 022 && TZ=Pacific/Kiritimati packaging/make_release.sh --key "$fingerprint" "$release") | tee "$work/said"
+(cd "$clone" && umask 022 && TZ=Pacific/Kiritimati packaging/make_release.sh --key "$fingerprint" --leave-out-unsourced "$release") | tee "$work/said"
 echo "the release made: $((SECONDS - step)) s"
-grep -q "^the release of degreeswapper $version is in .*; signed .* with $fingerprint, the project's key $fingerprint (signing-key.asc)$" "$work/said" ||
+grep -q "^the release of degreeswapper $version is in .*; signed .* with $fingerprint, the project's key $fingerprint (signing-key.asc)\(; left out .*\)\?$" "$work/said" ||
     { echo "the last line does not name the project's key $fingerprint"; exit 1; }
+# A mirror that lacks a C library's source makes the release leave out the
+# tarballs that hold it, which is the command's to decide and say; the
+# check goes on with what was released, but the source's own path must run.
+if left_out=$(grep -o '; left out .*$' "$work/said"); then
+    echo "# ${left_out#; }"
+fi
+ls "$release"/*-linux.tar.gz >/dev/null 2>&1 ||
+    { echo "no Linux tarball was released, so nothing here checks the C library's source beside one"; exit 1; }
 count=$(ls "$release" | wc -l)
 for _ in $(seq 100); do
     (($(wc -l <"$work/arrivals") >= count)) && break
@@ -207,7 +215,7 @@ if ((second_user != EUID)); then
 fi
 step=$SECONDS
 "${as_user[@]}" env -u GNUPGHOME HOME="$work/a/second" TZ=America/Adak bash -c \
-    'umask 077 && cd "$1" && packaging/make_release.sh --unsigned --source-tarball "../$2" ../release' \
+    'umask 077 && cd "$1" && packaging/make_release.sh --unsigned --leave-out-unsourced --source-tarball "../$2" ../release' \
     rebuild "$tree" "$tarball"
 echo "made again from $tarball: $((SECONDS - step)) s"
 again=$work/a/second/release
