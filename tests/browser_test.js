@@ -23,9 +23,11 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { pathToFileURL } = require('node:url');
-const { engine_named, launch_browser, browser_version, new_page, set_window, note_lack, load_page, press } = require('./browsers.js');
+const {
+    engine_named, launch_browser, browser_version, new_page, set_window, note_lack, load_page, press, page_folder_for,
+} = require('./browsers.js');
 const { start_static_server } = require('./static_server.js');
-const { add_error_catcher, error_catcher_name } = require('./webkit.js');
+const { error_catcher_name } = require('./webkit.js');
 
 const [engine_name, built_page_folder, cases_folder, readme, artefacts] = process.argv.slice(2);
 const engine = engine_named(engine_name);
@@ -33,11 +35,7 @@ const engine = engine_named(engine_name);
 const test = (name, ...rest) => node_test(`${engine.name}: ${name}`, ...rest);
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-browser-'));
 // Where the driver reports no error, a copy of the page catches them.
-const page_folder = engine.lacks.console === undefined ? built_page_folder : path.join(profile, 'page');
-if (page_folder !== built_page_folder) {
-    fs.cpSync(built_page_folder, page_folder, { recursive: true });
-    add_error_catcher(page_folder);
-}
+const page_folder = page_folder_for(engine, built_page_folder, profile);
 const page_url = pathToFileURL(path.join(page_folder, 'index.html')).href;
 // Long enough for a loaded machine; a page that works answers in milliseconds.
 const patience_ms = 15000;
@@ -402,6 +400,12 @@ test('served with the security policy a host may send, the page runs a whole ses
     try {
         const page = await open_page({ t, url: server.url });
         await type_readme_session(page);
+        // Its worker installed, under the policy too.
+        const controlled = await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: patience_ms })
+            .then(() => true, () => false);
+        const registration = await page.evaluate(() => navigator.serviceWorker.getRegistration().then(found => (found
+            ? `installing ${found.installing?.state}, waiting ${found.waiting?.state}, active ${found.active?.state}` : 'none')));
+        assert.ok(controlled, `no worker controls the page; its registration: ${registration}`);
     } finally {
         await server.close();
     }

@@ -12,8 +12,11 @@
 // DEGREESWAPPER_WEBKITWEBDRIVER and DEGREESWAPPER_XVFB name other programs.
 'use strict';
 
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
 const puppeteer = require('puppeteer-core');
-const { launch_webkit } = require('./webkit.js');
+const { launch_webkit, add_error_catcher } = require('./webkit.js');
 
 // How long one call to the browser may take: longer than any wait a row
 // asks for (15 s), short enough that a tab that never answers costs
@@ -161,6 +164,42 @@ function note_lack(t, engine, thing, instead) {
     t.diagnostic(`${engine.name}: ${engine.lacks[thing]}: ${instead}`);
 }
 
+/* ===== The page's folder ===== */
+
+const worker_name = 'service_worker.js';
+
+// Writes the worker of the page in FOLDER, storing VERSION, by the build's
+// own script from SOURCE_FOLDER, which writes again every hash that the
+// worker and index.html carry. DEGREESWAPPER_CMAKE names cmake.
+function write_worker(folder, version, source_folder = path.resolve(__dirname, '..')) {
+    const files = fs.readdirSync(folder).filter(name => name !== worker_name);
+    execFileSync(process.env.DEGREESWAPPER_CMAKE || 'cmake', [
+        `-DFOLDER=${folder}`, `-DFILES=${files.join('|')}`, `-DVERSION=${version}`,
+        `-DTEMPLATE=${path.join(source_folder, 'web', `${worker_name}.in`)}`,
+        '-P', path.join(source_folder, 'packaging', 'web_store.cmake')]);
+}
+
+// The version that FOLDER's worker stores.
+function stored_version(folder) {
+    return fs.readFileSync(path.join(folder, worker_name), 'utf8').match(/^const version = '([^']*)';$/m)[1];
+}
+
+// The page's folder for ENGINE's rows: BUILT itself where the driver
+// reports the page's errors; else a copy in SCRATCH whose first script
+// catches them, changed further by CHANGE(folder), and written again as
+// the build writes it, so that its worker installs as the build's does.
+// SOURCE_FOLDER holds the worker's template (see write_worker).
+function page_folder_for(engine, built, scratch, { change = () => {}, source_folder = undefined } = {}) {
+    if (engine.lacks.console === undefined)
+        return built;
+    const folder = path.join(scratch, 'page');
+    fs.cpSync(built, folder, { recursive: true });
+    add_error_catcher(folder);
+    change(folder);
+    write_worker(folder, stored_version(built), source_folder);
+    return folder;
+}
+
 /* ===== Loads ===== */
 
 // Loads URL in PAGE (by reloading the page if RELOAD) and resolves to what
@@ -280,4 +319,5 @@ async function press(page, chord) {
 
 module.exports = {
     engine_named, engine_names, launch_browser, browser_version, new_page, set_window, note_lack, load_page, load_bound_ms, press,
+    worker_name, write_worker, page_folder_for,
 };

@@ -17,14 +17,12 @@
 
 const { test: node_test, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { engine_named, launch_browser, new_page, note_lack, load_page } = require('./browsers.js');
+const { engine_named, launch_browser, new_page, note_lack, load_page, worker_name, write_worker, page_folder_for } = require('./browsers.js');
 const { start_static_server } = require('./static_server.js');
-const { add_error_catcher } = require('./webkit.js');
 
 const [engine_name, built_page_folder, cases_folder, source_folder, artefacts] = process.argv.slice(2);
 const engine = engine_named(engine_name);
@@ -32,7 +30,6 @@ const engine = engine_named(engine_name);
 const test = (name, ...rest) => node_test(`${engine.name}: ${name}`, ...rest);
 const policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
 const update_note = 'A new version is ready on the next opening.';
-const worker_name = 'service_worker.js';
 // Long enough for a loaded machine; a page that works answers in milliseconds.
 const patience_ms = 15000;
 const session = {
@@ -41,16 +38,10 @@ const session = {
 };
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-offline-'));
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
-// Where the driver reports no error, a copy of the page catches them, its
-// worker written again for it.
-const page_folder = engine.lacks.console === undefined ? built_page_folder : path.join(scratch, 'page');
-if (page_folder !== built_page_folder) {
-    fs.cpSync(built_page_folder, page_folder, { recursive: true });
-    add_error_catcher(page_folder);
-    if (engine.lacks.init_script !== undefined)
-        add_hand_over_hold(page_folder);
-    write_worker(page_folder, stored_deployment(built_page_folder).version);
-}
+// Where the driver reports no error, a copy of the page catches them,
+// and where it runs no script before the page's, holds the hand-over back.
+const page_folder = page_folder_for(engine, built_page_folder, scratch, { source_folder,
+    change: folder => engine.lacks.init_script !== undefined && add_hand_over_hold(folder) });
 fs.mkdirSync(artefacts, { recursive: true });
 
 /* ===== Deployments ===== */
@@ -70,19 +61,9 @@ function second_deployment({ version = `${stored_deployment(page_folder).version
     edit('index.html', text => text.replace('</head>', '<meta name="deployment" content="2">\n</head>'));
     edit('page.css', text => `${text}:root { --deployment: 2; }\n`);
     edit('wasi_host.js', text => `${text}globalThis.degreeswapper_deployment = 2;\n`);
-    write_worker(folder, version);
+    write_worker(folder, version, source_folder);
     alter(folder);
     return folder;
-}
-
-// Writes the worker of the page in FOLDER, storing VERSION, by the build's
-// own script.
-function write_worker(folder, version) {
-    const files = fs.readdirSync(folder).filter(name => name !== worker_name);
-    execFileSync(process.env.DEGREESWAPPER_CMAKE || 'cmake', [
-        `-DFOLDER=${folder}`, `-DFILES=${files.join('|')}`, `-DVERSION=${version}`,
-        `-DTEMPLATE=${path.join(source_folder, 'web', `${worker_name}.in`)}`,
-        '-P', path.join(source_folder, 'packaging', 'web_store.cmake')]);
 }
 
 // Takes the page's browser off the network or back (OFFLINE), where the
@@ -355,11 +336,12 @@ async function deploy(visit, folder) {
 }
 
 // Asks the browser to look for a new deployment and waits until its
-// worker has been installed, or has failed to be.
+// worker has been installed, or has failed to be, for 15 s at most.
 function look_for_update() {
     return navigator.serviceWorker.getRegistration().then(async registration => {
         await registration.update().catch(() => {});
-        while (registration.installing !== null)
+        const deadline = Date.now() + 15000;
+        while (registration.installing !== null && Date.now() < deadline)
             await new Promise(resolve => setTimeout(resolve, 20));
         return { waiting: registration.waiting !== null, active: registration.active.scriptURL };
     });
