@@ -258,7 +258,7 @@ function watch_requests(page) {
     page.on('requestfinished', ended);
     page.on('requestfailed', ended);
     return {
-        list: () => Array.from(open, ([request, since]) => `${request.url().replace(/^.*\//, '')} (${Date.now() - since} ms)`),
+        list: () => Array.from(open, ([request, since]) => `${request.url().replace(/^[a-z]+:\/\/[^/]*/, '')} (${Date.now() - since} ms)`),
         stop: () => {
             page.off('request', started);
             page.off('requestfinished', ended);
