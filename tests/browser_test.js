@@ -666,10 +666,26 @@ test('a pasted text of 5,000 lines leaves the page responsive, and Stop stops it
         // Midway: a few blocks of lines shown (a cheap look, which adds no
         // long task of its own).
         await page.waitForFunction(() => document.getElementById('transcript').childElementCount >= 3, { timeout: patience_ms, polling: 50 });
-        if (engine.lacks.moving_click === undefined)
-            await page.click('#stop');
-        else
+        if (engine.lacks.moving_click === undefined) {
+            // The growing transcript moves Stop: on a busy machine the
+            // button may have moved between being found and being
+            // pressed. A press that reached no button is made again; one
+            // that reached it must stop the program.
+            await page.evaluate(() => {
+                globalThis.stop_clicks = 0;
+                document.getElementById('stop').addEventListener('click', () => { globalThis.stop_clicks += 1; });
+            });
+            for (let press = 1; press <= 3; press++) {
+                await page.click('#stop');
+                const reached = await page.waitForFunction(() => globalThis.stop_clicks > 0, { timeout: 2000, polling: 50 })
+                    .then(() => true, () => false);
+                if (reached)
+                    break;
+                t.diagnostic(`${engine.name}: press ${press} on Stop reached no button, which had moved; pressed again`);
+            }
+        } else {
             await page.evaluate(() => document.getElementById('stop').click());
+        }
         await wait_for_status(page, statuses.stopped);
         const long_tasks = await page.evaluate(() => globalThis.long_tasks);
         const converted = await results();
