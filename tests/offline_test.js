@@ -503,23 +503,27 @@ test('three tabs reloading as a new deployment takes over: 50 loads, none with f
 });
 
 // A page of the folder that never says it has loaded, as a page that
-// hangs or was closed midway: it counts the worker's questions.
+// hangs or was closed midway: it counts the questions of each worker (the
+// one it was loaded under asks too, until a new one installs).
 const silent_page = {
     'silent.html': '<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"><title>Silent</title>\n<script src="silent.js"></script></head><body></body></html>\n',
-    'silent.js': "'use strict';\nglobalThis.questions = 0;\n" +
-        "navigator.serviceWorker.onmessage = event => { if (event.data === 'loaded?') globalThis.questions += 1; };\n",
+    'silent.js': "'use strict';\nglobalThis.questions = new Map();\n" +
+        "navigator.serviceWorker.onmessage = event => {\n" +
+        "    if (event.data === 'loaded?')\n" +
+        "        globalThis.questions.set(event.source, (globalThis.questions.get(event.source) ?? 0) + 1);\n" +
+        "};\n",
 };
 // How long the new worker waits for such a page before it deletes the old
 // store anyway (page_wait_ms in the worker).
 const page_wait_ms = 30000;
 
-// Resolves once FN, run in PAGE with ARGS every half second, returns
-// true, or after MS; to whether it did. Each look is short, however long
-// the wait.
-async function wait_until(page, fn, ms, ...args) {
+// Resolves once what FN, run in PAGE every half second, returns meets
+// ENOUGH (by default, is true), or after MS; to whether it did. Each look
+// is short, however long the wait.
+async function wait_until(page, fn, ms, enough = value => value === true) {
     const deadline = Date.now() + ms;
     for (;;) {
-        if (await page.evaluate(fn, ...args))
+        if (enough(await page.evaluate(fn)))
             return true;
         if (Date.now() > deadline)
             return false;
@@ -540,12 +544,21 @@ test('a page that never says it loaded keeps the old store while the new worker 
         }));
         assert.ok(await wait_until(visit.page, () => document.getElementById('silent').contentWindow.navigator.serviceWorker.controller !== null, patience_ms),
             'no worker controls the silent page');
+        await visit.page.evaluate(() => {
+            const silent = document.getElementById('silent').contentWindow;
+            silent.first_worker = silent.navigator.serviceWorker.controller;
+        });
         // The open page hands over as soon as the new worker is installed,
         // and says it has loaded.
         await deploy(visit, second_deployment());
         await visit.page.evaluate(look_for_update);
-        const questions = () => document.getElementById('silent').contentWindow.questions;
-        assert.ok(await wait_until(visit.page, () => document.getElementById('silent').contentWindow.questions >= 1, patience_ms),
+        // The questions of the worker now in control, the new one.
+        const questions = () => {
+            const silent = document.getElementById('silent').contentWindow;
+            const worker = silent.navigator.serviceWorker.controller;
+            return worker === silent.first_worker ? 0 : silent.questions.get(worker) ?? 0;
+        };
+        assert.ok(await wait_until(visit.page, questions, patience_ms, count => count >= 1),
             'the new worker never asked the silent page whether it has loaded');
         // More pages saying they have loaded join the wait under way.
         for (let again = 0; again < 5; again++) {
