@@ -23,9 +23,11 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { pathToFileURL } = require('node:url');
-const { engine_named, launch_browser, browser_version, new_page, set_window, note_lack, press } = require('./browsers.js');
+const {
+    engine_named, launch_browser, browser_version, new_page, set_window, note_lack, load_page, press, page_folder_for,
+} = require('./browsers.js');
 const { start_static_server } = require('./static_server.js');
-const { add_error_catcher, error_catcher_name } = require('./webkit.js');
+const { error_catcher_name } = require('./webkit.js');
 
 const [engine_name, built_page_folder, cases_folder, readme, artefacts] = process.argv.slice(2);
 const engine = engine_named(engine_name);
@@ -33,11 +35,7 @@ const engine = engine_named(engine_name);
 const test = (name, ...rest) => node_test(`${engine.name}: ${name}`, ...rest);
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-browser-'));
 // Where the driver reports no error, a copy of the page catches them.
-const page_folder = engine.lacks.console === undefined ? built_page_folder : path.join(profile, 'page');
-if (page_folder !== built_page_folder) {
-    fs.cpSync(built_page_folder, page_folder, { recursive: true });
-    add_error_catcher(page_folder);
-}
+const page_folder = page_folder_for(engine, built_page_folder, profile);
 const page_url = pathToFileURL(path.join(page_folder, 'index.html')).href;
 // Long enough for a loaded machine; a page that works answers in milliseconds.
 const patience_ms = 15000;
@@ -121,9 +119,12 @@ const windows = [
 
 // Opens URL (the page from file:// by default) in a new incognito context,
 // in WINDOW and COLOR_SCHEME; T, the running test, is told what the engine
-// cannot do of them. A console error matching EXPECTED_ERROR, the browser's
-// own report of what the test provokes, is not the page's.
-async function open_page({ t = null, window = windows[0], url = page_url, color_scheme = 'light', expected_error = null } = {}) {
+// cannot do of them, and of a load the engine lost. A console error
+// matching EXPECTED_ERROR, the browser's own report of what the test
+// provokes, is not the page's.
+async function open_page({ t, window = windows[0], url = page_url, color_scheme = 'light', expected_error = null }) {
+    if (typeof t?.diagnostic !== 'function')
+        throw new Error('open_page needs the running test, { t }');
     let owner = browser;
     if (color_scheme === 'dark' && engine.lacks.color_scheme !== undefined) {
         note_lack(t, engine, 'color_scheme', 'the page opens in a browser started in the dark scheme');
@@ -136,8 +137,13 @@ async function open_page({ t = null, window = windows[0], url = page_url, color_
     opened.push({ context, errors });
     if (page.framed)
         note_lack(t, engine, 'narrow_window', `the page is a frame ${window.width} pixels wide in it`);
-    await page.goto(url);
+    await load_page(t, engine, page, { url, ready: loaded });
     return page;
+}
+
+// Whether the page has loaded, for load_page.
+function loaded() {
+    return document.readyState === 'complete' || null;
 }
 
 async function text_of(page, selector) {
@@ -297,7 +303,7 @@ function compose_in_field(composed) {
 
 test('answers from insertText and from an input method, corrected while composed', async t => {
     const { parts } = readme_session();
-    const page = await open_page();
+    const page = await open_page({ t });
     await wait_for_transcript(page, parts[0]);
     if (engine.lacks.insert_text !== undefined)
         note_lack(t, engine, 'insert_text', 'the answers are typed');
@@ -324,7 +330,7 @@ test('answers from insertText and from an input method, corrected while composed
 
 test('Ctrl+C copies a selected result and the program runs on, Ctrl+V pastes it into the field; with nothing selected Ctrl+C stops the program', async t => {
     const { parts } = readme_session();
-    const page = await open_page();
+    const page = await open_page({ t });
     const can_read_clipboard = engine.lacks.clipboard_permission === undefined;
     if (can_read_clipboard)
         await page.browserContext().overridePermissions('file://', ['clipboard-read', 'clipboard-write']);
@@ -365,8 +371,8 @@ test('Ctrl+C copies a selected result and the program runs on, Ctrl+V pastes it 
     await wait_for_status(page, statuses.stopped);
 });
 
-test('Tab from the field reaches the buttons, each with a visible focus ring', async () => {
-    const page = await open_page();
+test('Tab from the field reaches the buttons, each with a visible focus ring', async t => {
+    const page = await open_page({ t });
     for (const id of ['end-input', 'stop']) {
         await page.keyboard.press('Tab');
         const focus = await page.evaluate(() => {
@@ -379,9 +385,9 @@ test('Tab from the field reaches the buttons, each with a visible focus ring', a
     }
 });
 
-test('the transcript is a polite log, and the field is named after the question', async () => {
+test('the transcript is a polite log, and the field is named after the question', async t => {
     const { parts } = readme_session();
-    const page = await open_page();
+    const page = await open_page({ t });
     await wait_for_transcript(page, parts[0]);
     assert.deepEqual(await page.$$eval('[role="log"]', logs => logs.map(log => log.getAttribute('aria-live'))), ['polite']);
     const question = 'If you would like to convert from Fahrenheit to Celsius please press a, or if you would like to convert from Celsius to Fahrenheit please press b';
@@ -389,11 +395,17 @@ test('the transcript is a polite log, and the field is named after the question'
     assert.equal((await page.$$(`aria/${question}[role="textbox"]`)).length, 1);
 });
 
-test('served with the security policy a host may send, the page runs a whole session', async () => {
+test('served with the security policy a host may send, the page runs a whole session', async t => {
     const server = await start_static_server({ folder: page_folder, prefix: '/degreeswapper/', headers: { 'Content-Security-Policy': host_policy } });
     try {
-        const page = await open_page({ url: server.url });
+        const page = await open_page({ t, url: server.url });
         await type_readme_session(page);
+        // Its worker installed, under the policy too.
+        const controlled = await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: patience_ms })
+            .then(() => true, () => false);
+        const registration = await page.evaluate(() => navigator.serviceWorker.getRegistration().then(found => (found
+            ? `installing ${found.installing?.state}, waiting ${found.waiting?.state}, active ${found.active?.state}` : 'none')));
+        assert.ok(controlled, `no worker controls the page; its registration: ${registration}`);
     } finally {
         await server.close();
     }
@@ -406,9 +418,9 @@ test('in the dark scheme the text is readable', async t => {
     assert.deepEqual(await axe_violations(page, { runOnly: { type: 'rule', values: ['color-contrast'] } }), []);
 });
 
-test('Up recalls the last answer, also in a run started again after Up and a stop', async () => {
+test('Up recalls the last answer, also in a run started again after Up and a stop', async t => {
     const { parts } = readme_session();
-    const page = await open_page();
+    const page = await open_page({ t });
     await page.keyboard.type('a\n');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
     await page.keyboard.press('ArrowUp');
@@ -429,7 +441,7 @@ test('Up recalls the last answer, also in a run started again after Up and a sto
 for (const [key, code, virtual_key, status] of [['с', 'KeyC', 67, statuses.stopped], ['в', 'KeyD', 68, statuses.input_ended]]) {
     test(`Ctrl+${code.slice(3)} on a layout without Latin letters (the key gives ${key})`, async t => {
         const { parts } = readme_session();
-        const page = await open_page();
+        const page = await open_page({ t });
         await page.keyboard.type('a\n');
         await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
         if (engine.lacks.layout_keys === undefined) {
@@ -445,9 +457,9 @@ for (const [key, code, virtual_key, status] of [['с', 'KeyC', 67, statuses.stop
     });
 }
 
-test('Ctrl-D after text sends it without a line feed: 98, Ctrl-D, .6, Enter converts 98.6', async () => {
+test('Ctrl-D after text sends it without a line feed: 98, Ctrl-D, .6, Enter converts 98.6', async t => {
     const { parts } = readme_session();
-    const page = await open_page();
+    const page = await open_page({ t });
     await page.keyboard.type('a\n98');
     await press(page, 'Control+D');
     await page.keyboard.type('.6\n');
@@ -455,26 +467,26 @@ test('Ctrl-D after text sends it without a line feed: 98, Ctrl-D, .6, Enter conv
     assert.equal(await text_of(page, '#status'), '');
 });
 
-test('a pasted line longer than the program reads at once is taken whole', async () => {
+test('a pasted line longer than the program reads at once is taken whole', async t => {
     const { parts } = readme_session();
-    const page = await open_page();
+    const page = await open_page({ t });
     await wait_for_transcript(page, parts[0]);
     await paste(page, `${' '.repeat(65536)}a\n`);
     await page.waitForFunction(() => document.getElementById('transcript').textContent.endsWith('Celsius\n\n'), { timeout: patience_ms }).catch(() => {});
     assert.equal((await run_output(page)).toString('utf8'), parts[0] + parts[1]);
 });
 
-test('a pasted batch works like typing it', async () => {
+test('a pasted batch works like typing it', async t => {
     const batch = read_case('batch_of_300_conversions');
-    const page = await open_page();
+    const page = await open_page({ t });
     await paste(page, batch.input.toString('utf8'));
     await wait_for_status(page, statuses.ended);
     assert.ok((await run_output(page)).equals(batch.output), 'the output differs from batch_of_300_conversions.out');
 });
 
-test('after the end only Enter or a paste starts again: Ctrl-D in an empty field, then other keys', async () => {
+test('after the end only Enter or a paste starts again: Ctrl-D in an empty field, then other keys', async t => {
     const { parts } = readme_session();
-    const page = await open_page();
+    const page = await open_page({ t });
     await wait_for_transcript(page, parts[0]);
     await press(page, 'Control+D');
     await wait_for_status(page, statuses.input_ended);
@@ -528,10 +540,10 @@ const cannot_run = [
     },
 ];
 for (const row of cannot_run) {
-    test(`${row.name}: a clear message, and no ending`, async () => {
+    test(`${row.name}: a clear message, and no ending`, async t => {
         const host = await row.open();
         try {
-            const page = await open_page({ url: host.url, expected_error: row.expected_error });
+            const page = await open_page({ t, url: host.url, expected_error: row.expected_error });
             await wait_for_status(page, row.message);
             assert.doesNotMatch(await text_of(page, '#status'), /ended|status \d|Error/);
             for (const hidden of ['#start-again', '#answer'])
@@ -554,7 +566,7 @@ test('the dialogue follows the browser\'s text size, and at 320 pixels and 200 %
     if (engine.lacks.font_size === undefined) {
         const protocol = await page.createCDPSession();
         await protocol.send('Page.setFontSizes', { fontSizes: { standard: 32, fixed: 26 } });
-        await page.reload();
+        await load_page(t, engine, page, { url: page_url, reload: true, ready: loaded });
     } else {
         // What a doubled default size gives a page sized in rem and em.
         note_lack(t, engine, 'font_size', 'the root element\'s text size is doubled instead');
@@ -654,10 +666,26 @@ test('a pasted text of 5,000 lines leaves the page responsive, and Stop stops it
         // Midway: a few blocks of lines shown (a cheap look, which adds no
         // long task of its own).
         await page.waitForFunction(() => document.getElementById('transcript').childElementCount >= 3, { timeout: patience_ms, polling: 50 });
-        if (engine.lacks.moving_click === undefined)
-            await page.click('#stop');
-        else
+        if (engine.lacks.moving_click === undefined) {
+            // The growing transcript moves Stop: on a busy machine the
+            // button may have moved between being found and being
+            // pressed. A press that reached no button is made again; one
+            // that reached it must stop the program.
+            await page.evaluate(() => {
+                globalThis.stop_clicks = 0;
+                document.getElementById('stop').addEventListener('click', () => { globalThis.stop_clicks += 1; });
+            });
+            for (let press = 1; press <= 3; press++) {
+                await page.click('#stop');
+                const reached = await page.waitForFunction(() => globalThis.stop_clicks > 0, { timeout: 2000, polling: 50 })
+                    .then(() => true, () => false);
+                if (reached)
+                    break;
+                t.diagnostic(`${engine.name}: press ${press} on Stop reached no button, which had moved; pressed again`);
+            }
+        } else {
             await page.evaluate(() => document.getElementById('stop').click());
+        }
         await wait_for_status(page, statuses.stopped);
         const long_tasks = await page.evaluate(() => globalThis.long_tasks);
         const converted = await results();
@@ -709,9 +737,9 @@ for (const row of incomplete_folders) {
 
 /* ===== Runs and answers ===== */
 
-test('a run that fails after it started says so and offers Start again', async () => {
+test('a run that fails after it started says so and offers Start again', async t => {
     const { parts } = readme_session();
-    const page = await open_page();
+    const page = await open_page({ t });
     await wait_for_transcript(page, parts[0]);
     // The next run's host fails on its second read.
     await page.evaluate(() => {
@@ -732,9 +760,9 @@ test('a run that fails after it started says so and offers Start again', async (
     await wait_for_transcript(page, parts[0]);
 });
 
-test('Down after Up from the newest answer brings back the unsent draft', async () => {
+test('Down after Up from the newest answer brings back the unsent draft', async t => {
     const { parts } = readme_session();
-    const page = await open_page();
+    const page = await open_page({ t });
     await page.keyboard.type('a\n');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
     await page.keyboard.type('98');
@@ -744,18 +772,18 @@ test('Down after Up from the newest answer brings back the unsent draft', async 
     }
 });
 
-test('a pasted line longer than the program reads at once is echoed once', async () => {
+test('a pasted line longer than the program reads at once is echoed once', async t => {
     const { parts } = readme_session();
-    const page = await open_page();
+    const page = await open_page({ t });
     await wait_for_transcript(page, parts[0]);
     const line = `${' '.repeat(65536)}a\n`;
     await paste(page, line);
     await wait_for_transcript(page, `${parts[0]}${line}${parts[1]}`);
 });
 
-test('End input with text in the field sends the text first: 98.6 converts, then status 1', async () => {
+test('End input with text in the field sends the text first: 98.6 converts, then status 1', async t => {
     const { parts } = readme_session();
-    const page = await open_page();
+    const page = await open_page({ t });
     await page.keyboard.type('a\n98.6');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
     await page.click('#end-input');
@@ -763,9 +791,9 @@ test('End input with text in the field sends the text first: 98.6 converts, then
     assert.ok((await run_output(page)).toString('utf8').startsWith(parts[0] + parts[1] + parts[2]), 'no conversion before the end');
 });
 
-test('Ctrl+C with text selected in the field copies it and does not stop the program', async () => {
+test('Ctrl+C with text selected in the field copies it and does not stop the program', async t => {
     const { parts } = readme_session();
-    const page = await open_page();
+    const page = await open_page({ t });
     await page.keyboard.type('a\n98.6');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
     await page.evaluate(() => document.getElementById('answer').select());
@@ -776,9 +804,9 @@ test('Ctrl+C with text selected in the field copies it and does not stop the pro
     assert.equal(await text_of(page, '#status'), '');
 });
 
-test('the status line is announced, and after the end the field is named after what Enter does', async () => {
+test('the status line is announced, and after the end the field is named after what Enter does', async t => {
     const { parts } = readme_session();
-    const page = await open_page();
+    const page = await open_page({ t });
     await wait_for_transcript(page, parts[0]);
     await press(page, 'Control+D');
     await wait_for_status(page, statuses.input_ended);
@@ -789,8 +817,8 @@ test('the status line is announced, and after the end the field is named after w
     assert.equal((await page.$$('aria/Start again: press Enter[role="textbox"]')).length, 1);
 });
 
-test('every transcript case, fed past the page, writes its output byte for byte', async () => {
-    const page = await open_page();
+test('every transcript case, fed past the page, writes its output byte for byte', async t => {
+    const page = await open_page({ t });
     const names = fs.readdirSync(cases_folder).filter(file => file.endsWith('.in')).map(file => file.slice(0, -3)).sort();
     assert.ok(names.length > 0, 'no transcript case');
     const failures = [];

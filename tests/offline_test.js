@@ -17,14 +17,12 @@
 
 const { test: node_test, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { engine_named, launch_browser, new_page, note_lack } = require('./browsers.js');
+const { engine_named, launch_browser, new_page, note_lack, load_page, worker_name, write_worker, page_folder_for } = require('./browsers.js');
 const { start_static_server } = require('./static_server.js');
-const { add_error_catcher } = require('./webkit.js');
 
 const [engine_name, built_page_folder, cases_folder, source_folder, artefacts] = process.argv.slice(2);
 const engine = engine_named(engine_name);
@@ -32,7 +30,6 @@ const engine = engine_named(engine_name);
 const test = (name, ...rest) => node_test(`${engine.name}: ${name}`, ...rest);
 const policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
 const update_note = 'A new version is ready on the next opening.';
-const worker_name = 'service_worker.js';
 // Long enough for a loaded machine; a page that works answers in milliseconds.
 const patience_ms = 15000;
 const session = {
@@ -41,16 +38,10 @@ const session = {
 };
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-offline-'));
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
-// Where the driver reports no error, a copy of the page catches them, its
-// worker written again for it.
-const page_folder = engine.lacks.console === undefined ? built_page_folder : path.join(scratch, 'page');
-if (page_folder !== built_page_folder) {
-    fs.cpSync(built_page_folder, page_folder, { recursive: true });
-    add_error_catcher(page_folder);
-    if (engine.lacks.init_script !== undefined)
-        add_hand_over_hold(page_folder);
-    write_worker(page_folder, stored_deployment(built_page_folder).version);
-}
+// Where the driver reports no error, a copy of the page catches them,
+// and where it runs no script before the page's, holds the hand-over back.
+const page_folder = page_folder_for(engine, built_page_folder, scratch, { source_folder,
+    change: folder => engine.lacks.init_script !== undefined && add_hand_over_hold(folder) });
 fs.mkdirSync(artefacts, { recursive: true });
 
 /* ===== Deployments ===== */
@@ -70,19 +61,9 @@ function second_deployment({ version = `${stored_deployment(page_folder).version
     edit('index.html', text => text.replace('</head>', '<meta name="deployment" content="2">\n</head>'));
     edit('page.css', text => `${text}:root { --deployment: 2; }\n`);
     edit('wasi_host.js', text => `${text}globalThis.degreeswapper_deployment = 2;\n`);
-    write_worker(folder, version);
+    write_worker(folder, version, source_folder);
     alter(folder);
     return folder;
-}
-
-// Writes the worker of the page in FOLDER, storing VERSION, by the build's
-// own script.
-function write_worker(folder, version) {
-    const files = fs.readdirSync(folder).filter(name => name !== worker_name);
-    execFileSync(process.env.DEGREESWAPPER_CMAKE || 'cmake', [
-        `-DFOLDER=${folder}`, `-DFILES=${files.join('|')}`, `-DVERSION=${version}`,
-        `-DTEMPLATE=${path.join(source_folder, 'web', `${worker_name}.in`)}`,
-        '-P', path.join(source_folder, 'packaging', 'web_store.cmake')]);
 }
 
 // Takes the page's browser off the network or back (OFFLINE), where the
@@ -103,14 +84,46 @@ function stored_deployment(folder) {
     };
 }
 
-// The deployment whose files the page loaded: its page, style sheet and
-// script each say, '1' for the first (unmarked) one.
-function loaded_marks() {
-    return [
-        document.querySelector('meta[name="deployment"]')?.content ?? '1',
-        getComputedStyle(document.documentElement).getPropertyValue('--deployment').trim() || '1',
-        String(globalThis.degreeswapper_deployment ?? 1),
+// What a load of the page gave, for load_page: null while it loads or is
+// about to load itself again (page.js found files of two builds); else
+// whether its run started, and the deployment whose files it loaded: its
+// page, style sheet and script each say, '1' for the first (unmarked)
+// one, null for a file that did not load, which is neither deployment's.
+function load_state() {
+    if (document.readyState !== 'complete')
+        return null;
+    try {
+        if (globalThis.degreeswapper_page !== undefined && sessionStorage.getItem('degreeswapper reloads') !== null)
+            return null;
+    } catch {
+        // Without session storage the page does not load itself again.
+    }
+    const style = getComputedStyle(document.documentElement);
+    const marks = [
+        document.querySelector('meta[name="degreeswapper-build"]') === null ? null
+            : document.querySelector('meta[name="deployment"]')?.content ?? '1',
+        style.getPropertyValue('--degreeswapper-build').trim() === '' ? null : style.getPropertyValue('--deployment').trim() || '1',
+        typeof globalThis.run_degreeswapper !== 'function' ? null : String(globalThis.degreeswapper_deployment ?? 1),
     ];
+    return { started: document.getElementById('dialogue')?.hidden === false, marks };
+}
+
+// The marks of the files PAGE has loaded (see load_state).
+async function loaded_marks(page) {
+    return (await page.evaluate(load_state))?.marks;
+}
+
+const mixed = state => new Set(state.marks.filter(mark => mark !== null)).size > 1;
+const whole = state => state.started && !state.marks.includes(null);
+
+// Loads URL in PAGE (by reloading it if RELOAD), bounded, with one fresh
+// load where the engine lost it or the page got no more than some of its
+// files; resolves to the load's state. Files of two builds are the
+// page's fault, and are left to the row to fail on.
+async function load(t, page, url, { reload = false } = {}) {
+    const { value } = await load_page(t, engine, page,
+        { url, reload, ready: load_state, accepted: state => whole(state) || mixed(state) });
+    return value;
 }
 
 /* ===== PNG ===== */
@@ -201,7 +214,7 @@ for (const host of hosts) {
         try {
             // The first visit: a whole session, and the worker in control
             // with its store, which holds the whole folder and nothing else.
-            await page.goto(server.url);
+            await load(t, page, server.url);
             await run_session(page);
             await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: patience_ms });
             assert.equal(await page.evaluate(() => navigator.serviceWorker.controller.scriptURL), `${server.url}${worker_name}`);
@@ -261,7 +274,7 @@ for (const host of hosts) {
             // Offline, the host gone: the page opens and converts.
             await server.close();
             await set_offline(t, page, true);
-            await page.reload();
+            await load(t, page, server.url, { reload: true });
             await run_session(page);
             await page.screenshot({ path: path.join(artefacts, `${engine.name}_offline_${host.prefix === '/' ? 'root' : 'subpath'}.png`) });
 
@@ -273,9 +286,9 @@ for (const host of hosts) {
             const second = stored_deployment(second_folder);
             server = await start_static_server({ folder: second_folder, prefix: host.prefix, headers: { 'Content-Security-Policy': policy }, port: server.port });
             await set_offline(t, page, false);
-            await page.reload();
+            await load(t, page, server.url, { reload: true });
             await page.waitForFunction(text => document.body.innerText.includes(text), { timeout: patience_ms }, update_note);
-            assert.deepEqual(await page.evaluate(loaded_marks), ['1', '1', '1']);
+            assert.deepEqual(await loaded_marks(page), ['1', '1', '1']);
             // The old store goes once the worker has heard that every open
             // page has loaded, a moment after the note.
             await page.waitForFunction(async () => (await caches.keys()).length === 1, { timeout: patience_ms, polling: 50 }).catch(() => {});
@@ -289,9 +302,9 @@ for (const host of hosts) {
                     await server.close();
                     await set_offline(t, page, true);
                 }
-                await page.reload();
+                await load(t, page, server.url, { reload: true });
                 await run_session(page);
-                assert.deepEqual(await page.evaluate(loaded_marks), ['2', '2', '2'], online ? 'online' : 'offline');
+                assert.deepEqual(await loaded_marks(page), ['2', '2', '2'], online ? 'online' : 'offline');
                 assert.ok(!(await page.evaluate(() => document.body.innerText)).includes(update_note), 'the note came again');
             }
             assert.deepEqual(await errors_of(page, errors), []);
@@ -307,27 +320,28 @@ for (const host of hosts) {
 // The first visit to the page served at the root of a host with the
 // policy: a session, and the worker in control. Resolves to the browser,
 // its page, its errors and the host.
-async function first_visit() {
+async function first_visit(t, { extra = {} } = {}) {
     const visit = await open_browser();
-    const server = await start_static_server({ folder: page_folder, headers: { 'Content-Security-Policy': policy } });
-    await visit.page.goto(server.url);
+    const server = await start_static_server({ folder: page_folder, extra, headers: { 'Content-Security-Policy': policy } });
+    await load(t, visit.page, server.url);
     await run_session(visit.page);
     await visit.page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: patience_ms });
-    return { ...visit, server };
+    return { ...visit, server, extra };
 }
 
 // Serves FOLDER on the host's port instead of what it served.
 async function deploy(visit, folder) {
     await visit.server.close();
-    visit.server = await start_static_server({ folder, headers: { 'Content-Security-Policy': policy }, port: visit.server.port });
+    visit.server = await start_static_server({ folder, extra: visit.extra, headers: { 'Content-Security-Policy': policy }, port: visit.server.port });
 }
 
 // Asks the browser to look for a new deployment and waits until its
-// worker has been installed, or has failed to be.
+// worker has been installed, or has failed to be, for 15 s at most.
 function look_for_update() {
     return navigator.serviceWorker.getRegistration().then(async registration => {
         await registration.update().catch(() => {});
-        while (registration.installing !== null)
+        const deadline = Date.now() + 15000;
+        while (registration.installing !== null && Date.now() < deadline)
             await new Promise(resolve => setTimeout(resolve, 20));
         return { waiting: registration.waiting !== null, active: registration.active.scriptURL };
     });
@@ -382,7 +396,7 @@ const failed_updates = [
                 fs.copyFileSync(path.join(page_folder, name), path.join(folder, name));
         } }),
         check: async (visit, t) => {
-            await visit.page.reload();
+            await load(t, visit.page, visit.server.url, { reload: true });
             await visit.page.evaluate(look_for_update);
             const names = await visit.page.evaluate(store_names);
             assert.equal(names.length, 1, `stores: ${names.join(', ')}`);
@@ -393,13 +407,13 @@ const failed_updates = [
         name: 'a deployment missing a file leaves the old one working offline',
         deployment: () => second_deployment({ alter: folder => fs.rmSync(path.join(folder, 'wasi_host.js')) }),
         check: async (visit, t) => {
-            await visit.page.reload();
+            await load(t, visit.page, visit.server.url, { reload: true });
             await visit.page.evaluate(look_for_update);
             await visit.server.close();
             await set_offline(t, visit.page, true);
-            await visit.page.reload();
+            await load(t, visit.page, visit.server.url, { reload: true });
             await run_session(visit.page);
-            assert.deepEqual(await visit.page.evaluate(loaded_marks), ['1', '1', '1']);
+            assert.deepEqual(await loaded_marks(visit.page), ['1', '1', '1']);
             await set_offline(t, visit.page, false);
         },
     },
@@ -408,7 +422,7 @@ const failed_updates = [
         deployment: () => second_deployment(),
         check: async (visit, t) => {
             await hold_hand_over(t, visit.page);
-            await visit.page.reload();
+            await load(t, visit.page, visit.server.url, { reload: true });
             assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
             // Still waiting a while later: no page told it to take over.
             await new Promise(resolve => setTimeout(resolve, 1000));
@@ -421,18 +435,18 @@ const failed_updates = [
         deployment: () => second_deployment({ version: stored_deployment(page_folder).version }),
         check: async (visit, t) => {
             await hold_hand_over(t, visit.page);
-            await visit.page.reload();
+            await load(t, visit.page, visit.server.url, { reload: true });
             assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
-            await visit.page.reload();
+            await load(t, visit.page, visit.server.url, { reload: true });
             await run_session(visit.page);
-            assert.deepEqual(await visit.page.evaluate(loaded_marks), ['1', '1', '1']);
+            assert.deepEqual(await loaded_marks(visit.page), ['1', '1', '1']);
         },
     },
 ];
 
 for (const row of failed_updates) {
     test(row.name, { timeout: 8 * patience_ms }, async t => {
-        const visit = await first_visit();
+        const visit = await first_visit(t);
         let errors;
         try {
             await deploy(visit, row.deployment());
@@ -449,43 +463,117 @@ for (const row of failed_updates) {
 }
 
 test('three tabs reloading as a new deployment takes over: 50 loads, none with files of two builds', { timeout: 16 * patience_ms }, async t => {
-    const visit = await first_visit();
+    const visit = await first_visit(t);
     try {
         // The new worker installed first, and told to take over by one of
         // the tabs midway through their loads.
-        let tabs = [visit.page];
+        const tabs = [visit.page];
         if (engine.lacks.tabs === undefined)
             tabs.push(await visit.browser.newPage(), await visit.browser.newPage());
         else
             note_lack(t, engine, 'tabs', 'one tab makes the 50 loads');
         for (const tab of tabs) {
-            await tab.goto(visit.server.url);
+            await load(t, tab, visit.server.url);
             await hold_hand_over(t, tab);
         }
         await deploy(visit, second_deployment());
         assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
         const loads = [];
+        let handed_over = false;
         await Promise.all(tabs.map(async (tab, index) => {
             while (loads.length < 50) {
-                if (index === 0 && loads.length >= 10 && loads.length < 13)
+                if (index === 0 && !handed_over && loads.length >= 10) {
+                    handed_over = true;
                     await tab.evaluate(() => globalThis.hand_over());
+                }
                 // A page that finds files of two builds loads itself again:
-                // what counts is what it runs with.
-                await tab.reload({ waitUntil: 'load' }).catch(() => {});
-                const started = await tab.waitForFunction(() => document.readyState === 'complete' && globalThis.degreeswapper_page !== undefined,
-                    { timeout: patience_ms }).then(() => true, () => false);
-                loads.push({ marks: await tab.evaluate(loaded_marks), started });
+                // what counts is what it runs with. A load the engine lost,
+                // or that got only some of its files, is made once more
+                // (load() prints it), and fails the row if that fails too.
+                loads.push((await load(t, tab, visit.server.url, { reload: true })).marks);
             }
         }));
-        const mixed = loads.filter(load => new Set(load.marks).size !== 1);
-        assert.deepEqual(mixed, [], `${mixed.length} of ${loads.length} loads`);
-        // Chromium fails now and then every request of a page loading as
-        // the worker changes, past the worker (the page says its folder is
-        // incomplete): not files of two builds, and not the page's doing.
-        const failed = loads.filter(load => !load.started).length;
-        if (failed > 0)
-            t.diagnostic(`${failed} of ${loads.length} loads got none of their files`);
-        assert.ok(loads.some(load => load.marks[0] === '2'), 'the new deployment never took over');
+        const two_builds = loads.filter(marks => new Set(marks).size !== 1);
+        assert.deepEqual(two_builds, [], `${two_builds.length} of ${loads.length} loads`);
+        assert.ok(loads.some(marks => marks[0] === '2'), 'the new deployment never took over');
+    } finally {
+        await visit.server.close();
+        await visit.browser.close();
+    }
+});
+
+// A page of the folder that never says it has loaded, as a page that
+// hangs or was closed midway: it counts the questions of each worker (the
+// one it was loaded under asks too, until a new one installs).
+const silent_page = {
+    'silent.html': '<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"><title>Silent</title>\n<script src="silent.js"></script></head><body></body></html>\n',
+    'silent.js': "'use strict';\nglobalThis.questions = new Map();\n" +
+        "navigator.serviceWorker.onmessage = event => {\n" +
+        "    if (event.data === 'loaded?')\n" +
+        "        globalThis.questions.set(event.source, (globalThis.questions.get(event.source) ?? 0) + 1);\n" +
+        "};\n",
+};
+// How long the new worker waits for such a page before it deletes the old
+// store anyway (page_wait_ms in the worker).
+const page_wait_ms = 30000;
+
+// Resolves once what FN, run in PAGE every half second, returns meets
+// ENOUGH (by default, is true), or after MS; to whether it did. Each look
+// is short, however long the wait.
+async function wait_until(page, fn, ms, enough = value => value === true) {
+    const deadline = Date.now() + ms;
+    for (;;) {
+        if (enough(await page.evaluate(fn)))
+            return true;
+        if (Date.now() > deadline)
+            return false;
+        await new Promise(resolve => setTimeout(resolve, 500));
+    }
+}
+
+test('a page that never says it loaded keeps the old store while the new worker waits for it, in one wait, not for ever', { timeout: 12 * patience_ms }, async t => {
+    const visit = await first_visit(t, { extra: silent_page });
+    try {
+        // The silent page, a frame of the open one, under the first worker.
+        await visit.page.evaluate(() => new Promise(resolve => {
+            const frame = document.createElement('iframe');
+            frame.id = 'silent';
+            frame.src = 'silent.html';
+            frame.addEventListener('load', resolve, { once: true });
+            document.body.append(frame);
+        }));
+        assert.ok(await wait_until(visit.page, () => document.getElementById('silent').contentWindow.navigator.serviceWorker.controller !== null, patience_ms),
+            'no worker controls the silent page');
+        await visit.page.evaluate(() => {
+            const silent = document.getElementById('silent').contentWindow;
+            silent.first_worker = silent.navigator.serviceWorker.controller;
+        });
+        // The open page hands over as soon as the new worker is installed,
+        // and says it has loaded.
+        await deploy(visit, second_deployment());
+        await visit.page.evaluate(look_for_update);
+        // The questions of the worker now in control, the new one.
+        const questions = () => {
+            const silent = document.getElementById('silent').contentWindow;
+            const worker = silent.navigator.serviceWorker.controller;
+            return worker === silent.first_worker ? 0 : silent.questions.get(worker) ?? 0;
+        };
+        assert.ok(await wait_until(visit.page, questions, patience_ms, count => count >= 1),
+            'the new worker never asked the silent page whether it has loaded');
+        // More pages saying they have loaded join the wait under way.
+        for (let again = 0; again < 5; again++) {
+            await visit.page.evaluate(() => navigator.serviceWorker.controller.postMessage('loaded'));
+            await new Promise(resolve => setTimeout(resolve, 200));
+        }
+        await new Promise(resolve => setTimeout(resolve, 1000));
+        const stores = await visit.page.evaluate(store_names);
+        assert.equal(stores.length, 2, `the old store went while a page had not said it loaded: ${stores.join(', ')}`);
+        assert.equal(await visit.page.evaluate(questions), 1, 'the silent page was asked more than once');
+        // And, the wait over, the old store goes.
+        const gone = await wait_until(visit.page, async () => (await caches.keys()).length === 1, page_wait_ms + patience_ms);
+        const left = await visit.page.evaluate(store_names);
+        assert.ok(gone, `the old store is kept for a page that never answers: ${left.join(', ')}`);
+        assert.ok(left[0].includes(` ${stored_deployment(page_folder).version}.next `), `the store left is ${left[0]}`);
     } finally {
         await visit.server.close();
         await visit.browser.close();
@@ -514,7 +602,7 @@ test('opened from file://: works, registers nothing, logs no error', { timeout: 
                 };
             });
         }
-        await page.goto(pathToFileURL(path.join(page_folder, 'index.html')).href);
+        await load(t, page, pathToFileURL(path.join(page_folder, 'index.html')).href);
         await run_session(page);
         if (can_count)
             assert.equal(await page.evaluate(() => globalThis.registrations_tried), 0);

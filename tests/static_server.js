@@ -23,12 +23,13 @@ const content_types = {
 
 // Serves the files of FOLDER under PREFIX (which begins and ends with '/'),
 // each response with HEADERS besides its content type; a folder's address
-// serves its index.html. Listens on PORT, by default any free one; a host
+// serves its index.html. EXTRA maps more file names under PREFIX to their
+// text, served as if they were in the folder. Listens on PORT, by default any free one; a host
 // served again on the port of one closed is the same origin to a browser.
 // Resolves to { url, port, close }: url is the prefix's address, close()
 // stops the server and drops every open connection, so that a browser that
 // keeps one alive finds the host gone.
-function start_static_server({ folder, prefix = '/', headers = {}, port = 0 }) {
+function start_static_server({ folder, prefix = '/', headers = {}, port = 0, extra = {} }) {
     const root = path.resolve(folder);
     const sockets = new Set();
     const server = http.createServer((request, response) => {
@@ -39,6 +40,13 @@ function start_static_server({ folder, prefix = '/', headers = {}, port = 0 }) {
             // A malformed escape names no file.
         }
         let file = null;
+        const extra_name = address !== null && address.startsWith(prefix) ? address.slice(prefix.length) : null;
+        if (extra_name !== null && Object.hasOwn(extra, extra_name)) {
+            const type = content_types[path.extname(extra_name)] || 'application/octet-stream';
+            response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache', ...headers });
+            response.end(request.method === 'HEAD' ? undefined : extra[extra_name]);
+            return;
+        }
         if (address !== null && address.startsWith(prefix)) {
             const wanted = path.join(root, address.slice(prefix.length) || 'index.html');
             const inside = wanted === root || wanted.startsWith(root + path.sep);

@@ -24,6 +24,23 @@ const webdriver = () => process.env.DEGREESWAPPER_WEBKITWEBDRIVER || '/usr/bin/W
 const xvfb = () => process.env.DEGREESWAPPER_XVFB || '/usr/bin/Xvfb';
 // Long enough for a loaded machine to start a browser.
 const start_patience_ms = 30000;
+// How long a page may take to load, and a script to run, before the
+// driver gives up on it; as in tests/browsers.js.
+const load_bound_ms = 15000;
+const script_bound_ms = 30000;
+// How long a window may take to settle at a size asked for.
+const resize_patience_ms = 5000;
+
+function sleep(ms) {
+    return new Promise(done => setTimeout(done, ms));
+}
+
+// A failure named as puppeteer names a wait that ran out.
+function timeout_error(message) {
+    const error = new Error(message);
+    error.name = 'TimeoutError';
+    return error;
+}
 
 /* ===== Keys ===== */
 
@@ -48,6 +65,16 @@ function webdriver_key(key) {
 
 /* ===== Driver ===== */
 
+// Starts PROGRAM with ARGS and OPTIONS, to be ended with the test's
+// process however that ends.
+function spawn_owned(program, args, options) {
+    const child = spawn(program, args, options);
+    const end = () => child.kill();
+    process.once('exit', end);
+    child.once('exit', () => process.off('exit', end));
+    return child;
+}
+
 function free_port() {
     return new Promise((resolve, reject) => {
         const server = net.createServer();
@@ -62,17 +89,27 @@ function free_port() {
 // Starts an X server of its own, wide enough for a 1280-pixel page, and
 // resolves to its display. Xvfb picks a free display itself and names it
 // on a pipe, so that tests started side by side never take the same one.
+// An X server that names none in time is ended, and the start fails.
 function start_display() {
     return new Promise((resolve, reject) => {
-        const child = spawn(xvfb(), ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
+        const child = spawn_owned(xvfb(), ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
             { stdio: ['ignore', 'ignore', 'inherit', 'pipe'] });
+        const stop = () => child.kill();
+        const fail = error => {
+            clearTimeout(timer);
+            stop();
+            reject(error);
+        };
+        const timer = setTimeout(() => fail(new Error(`Xvfb named no display in ${start_patience_ms} ms`)), start_patience_ms);
         let named = '';
-        child.once('error', reject);
-        child.once('exit', status => reject(new Error(`Xvfb ended with status ${status}`)));
+        child.once('error', fail);
+        child.once('exit', status => fail(new Error(`Xvfb ended with status ${status}`)));
         child.stdio[3].on('data', data => {
             named += data;
-            if (named.endsWith('\n'))
-                resolve({ display: `:${named.trim()}`, stop: () => child.kill() });
+            if (named.endsWith('\n')) {
+                clearTimeout(timer);
+                resolve({ display: `:${named.trim()}`, stop });
+            }
         });
     });
 }
@@ -81,7 +118,7 @@ function start_display() {
 // DISPLAY; resolves once it answers.
 async function start_driver(display) {
     const port = await free_port();
-    const child = spawn(webdriver(), [`--port=${port}`, '--host=local'],
+    const child = spawn_owned(webdriver(), [`--port=${port}`, '--host=local'],
         { stdio: ['ignore', 'ignore', 'inherit'], env: { ...process.env, DISPLAY: display, WAYLAND_DISPLAY: '' } });
     const url = `http://127.0.0.1:${port}`;
     const deadline = Date.now() + start_patience_ms;
@@ -92,8 +129,10 @@ async function start_driver(display) {
         } catch {
             // Not listening yet.
         }
-        if (Date.now() > deadline || child.exitCode !== null)
+        if (Date.now() > deadline || child.exitCode !== null) {
+            child.kill();
             throw new Error(`WebKitWebDriver did not start on port ${port}`);
+        }
         await new Promise(done => setTimeout(done, 100));
     }
     return { url, stop: () => child.kill() };
@@ -199,8 +238,9 @@ class WebKitPage {
     }
 
     // Sets the window to WIDTH by HEIGHT of page. MiniBrowser's window is
-    // never narrower than its toolbar: a narrower page is a frame of that
-    // size at the window's top left, which the test then works inside.
+    // never narrower than its toolbar: a page the window cannot hold at
+    // that size, once the window has settled, is a frame of that size at
+    // the window's top left, which the test then works inside.
     async setViewport({ width, height }) {
         this.viewport = { width, height };
         // The window's own page is measured, not the frame's.
@@ -208,14 +248,19 @@ class WebKitPage {
             await this.driver.switchTo().defaultContent();
         const window = this.driver.manage().window();
         const inner = () => this.driver.executeScript('return [innerWidth, innerHeight];');
-        // The window's frame and toolbar are measured, then added.
-        for (let attempt = 0; attempt < 2; attempt++) {
+        const fits = size => size[0] === width && size[1] === height;
+        // The window's frame and toolbar are measured, then added; tried
+        // again while a try brings the page's size any nearer.
+        let size = await inner();
+        for (let attempt = 0; attempt < 4 && !fits(size); attempt++) {
             const rect = await window.getRect();
-            const [inner_width, inner_height] = await inner();
-            await window.setRect({ width: rect.width + width - inner_width, height: rect.height + height - inner_height });
+            await window.setRect({ width: rect.width + width - size[0], height: rect.height + height - size[1] });
+            const before = size;
+            size = await this.settled(inner, fits);
+            if (size[0] === before[0] && size[1] === before[1])
+                break;
         }
-        const [inner_width, inner_height] = await inner();
-        const framed = this.framed || inner_width !== width || inner_height !== height;
+        const framed = this.framed || !fits(size);
         // A page already in its frame gets the frame resized, as a window's
         // page gets the window.
         if (this.framed) {
@@ -226,10 +271,27 @@ class WebKitPage {
         this.framed = framed;
     }
 
-    async goto(url) {
+    // The page's size once the window has taken the one asked for (FITS),
+    // or has kept one size for half a second, at most resize_patience_ms.
+    async settled(inner, fits) {
+        const deadline = Date.now() + resize_patience_ms;
+        let size = await inner();
+        let same = 0;
+        while (!fits(size) && same < 5 && Date.now() < deadline) {
+            await sleep(100);
+            const now = await inner();
+            same = now[0] === size[0] && now[1] === size[1] ? same + 1 : 0;
+            size = now;
+        }
+        return size;
+    }
+
+    // Loads URL, giving up after TIMEOUT ms, as puppeteer's goto does.
+    async goto(url, { timeout = load_bound_ms } = {}) {
         await this.collect_errors();
         await this.driver.switchTo().defaultContent();
         if (!this.framed) {
+            await this.set_load_bound(timeout);
             await this.driver.get(url);
             return;
         }
@@ -240,18 +302,26 @@ class WebKitPage {
         // WebKit lets a frame's page take the keyboard only in a focused frame.
         await this.driver.executeScript('const frame = document.querySelector("iframe"); frame.focus(); frame.src = arguments[0];', url);
         await this.driver.switchTo().frame(0);
-        const deadline = Date.now() + start_patience_ms;
+        const deadline = Date.now() + timeout;
         while (await this.driver.executeScript('return document.readyState;') !== 'complete' ||
                await this.driver.executeScript('return location.href;') === 'about:blank') {
             if (Date.now() > deadline)
-                throw new Error(`${url} did not load`);
-            await new Promise(done => setTimeout(done, 50));
+                throw timeout_error(`${url} did not load in the frame: ${timeout} ms exceeded`);
+            await sleep(50);
         }
         await this.driver.executeScript('window.focus();');
     }
 
-    async reload() {
-        await this.goto(await this.driver.executeScript('return location.href;'));
+    async reload({ timeout = load_bound_ms } = {}) {
+        await this.goto(await this.driver.executeScript('return location.href;'), { timeout });
+    }
+
+    // The driver's bound on a page load, set to TIMEOUT ms.
+    async set_load_bound(timeout) {
+        if (this.load_bound === timeout)
+            return;
+        await this.driver.manage().setTimeouts({ pageLoad: timeout, script: script_bound_ms });
+        this.load_bound = timeout;
     }
 
     url() {
@@ -263,15 +333,16 @@ class WebKitPage {
         return this.driver.executeScript(script_of(fn), ...args);
     }
 
+    // Resolves, as puppeteer's does, to a handle on what FN returned.
     async waitForFunction(fn, { timeout = 30000, polling = 20 } = {}, ...args) {
         const deadline = Date.now() + timeout;
         for (;;) {
             const result = await this.evaluate(fn, ...args);
             if (result)
-                return result;
+                return { jsonValue: async () => result };
             if (Date.now() > deadline)
-                throw new Error(`waiting failed: ${timeout} ms exceeded`);
-            await new Promise(done => setTimeout(done, typeof polling === 'number' ? polling : 20));
+                throw timeout_error(`waiting failed: ${timeout} ms exceeded`);
+            await sleep(typeof polling === 'number' ? polling : 20);
         }
     }
 
@@ -370,7 +441,13 @@ class WebKitPage {
 // COLOR_SCHEME 'dark' starts each in MiniBrowser's dark mode.
 async function launch_webkit({ color_scheme = 'light' } = {}) {
     const screen = await start_display();
-    const driver_service = await start_driver(screen.display);
+    let driver_service;
+    try {
+        driver_service = await start_driver(screen.display);
+    } catch (error) {
+        screen.stop();
+        throw error;
+    }
     const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-webkit-'));
     const sessions = new Set();
     const new_session = async () => {
@@ -383,6 +460,7 @@ async function launch_webkit({ color_scheme = 'light' } = {}) {
         }).build();
         const page = new WebKitPage(driver, scratch);
         sessions.add(page);
+        await page.set_load_bound(load_bound_ms);
         return page;
     };
     const close_session = async page => {
@@ -404,12 +482,16 @@ async function launch_webkit({ color_scheme = 'light' } = {}) {
             };
         },
         newPage: new_session,
+        // The driver and the display end whatever a session's end does.
         close: async () => {
-            for (const page of [...sessions])
-                await close_session(page);
-            driver_service.stop();
-            screen.stop();
-            fs.rmSync(scratch, { recursive: true, force: true });
+            try {
+                for (const page of [...sessions])
+                    await close_session(page).catch(error => console.log(`# webkit: a session did not close: ${error.message}`));
+            } finally {
+                driver_service.stop();
+                screen.stop();
+                fs.rmSync(scratch, { recursive: true, force: true });
+            }
         },
     };
 }
