@@ -49,6 +49,8 @@ fail() {
     echo "make_release: $*" >&2
     exit 1
 }
+# The caller's stderr, for what a step's log must not hide.
+exec {terminal}>&2
 usage() {
     echo "usage: packaging/make_release.sh [--key KEY | --unsigned] [--sign-snapshot] [--source-tarball TARBALL] OUTPUT" >&2
     exit 2
@@ -269,7 +271,12 @@ for file in "degreeswapper_${debian_version%-*}.orig.tar.gz" "degreeswapper_$deb
 done
 buildinfo=degreeswapper_${debian_version}_amd64.buildinfo
 [ -f "$builds/debian/$buildinfo" ] || fail "dpkg-buildpackage made no $buildinfo"
-step "RPM packages" "$tree"/packaging/distribution_packages.sh rpm "$tarball" "$builds/rpm" --nocheck --without check
+# Its own words, such as waiting for another build of this version, reach
+# the terminal as well as its log.
+rpm_packages() { # RPMBUILD_OPTION...
+    { "$tree"/packaging/distribution_packages.sh rpm "$tarball" "$builds/rpm" "$@" 2>&1 1>&3 3>&- | tee /dev/fd/"$terminal"; } 3>&1
+}
+step "RPM packages" rpm_packages --nocheck --without check
 cp "$builds"/rpm/SRPMS/degreeswapper-*.src.rpm "$builds"/rpm/RPMS/x86_64/degreeswapper-"$version"-*.x86_64.rpm "$dist/"
 
 # cmake's own builds, each in a folder of its own beside the unpacked tree.

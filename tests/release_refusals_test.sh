@@ -17,8 +17,10 @@
 # --unsigned, a changelog dated in the evening west of Greenwich, snapshots)
 # must reach it, keep their work folder and say where.
 # Then packaging/publish_release.sh: the files arrive with SHA256SUMS.asc
-# and SHA256SUMS last (inotifywait), and a move that fails takes back
-# every file that had gone in.
+# and SHA256SUMS last (inotifywait), a file of another run is never
+# replaced, a move that fails takes back every file that had gone in, and
+# an output folder not empty is refused. Then the RPM build waiting for
+# another one's lock says so, and gives up in time.
 # Usage: release_refusals_test.sh SOURCE_DIR
 # Needs git, gpg (gnupg) and inotifywait (inotify-tools).
 set -euo pipefail
@@ -288,5 +290,29 @@ if ((status != 1)) || [ "$(ls -A "$work/publish/out")" != SHA256SUMS ] || [ "$(l
     faults=$((faults + 1))
 else
     echo "publishing into a folder not empty: refused: $said"
+fi
+
+# ---- The RPM build's turn ------------------------------------------------------------
+# packaging/distribution_packages.sh rpm, while another build of the same
+# version holds the lock: it must say on stderr that it waits, and after
+# DEGREESWAPPER_RPM_LOCK_TIMEOUT give up, naming the lock and the folder
+# (one that waits on is stopped after 2 min).
+lock_version=0.0.0+lock$$
+lock_top=/tmp/degreeswapper-rpmbuild-$lock_version
+: >"$work/degreeswapper-$lock_version.tar.gz"
+: >>"$lock_top.lock"
+exec {rpm_lock}<"$lock_top.lock"
+flock "$rpm_lock"
+status=0
+DEGREESWAPPER_RPM_LOCK_TIMEOUT=1 timeout 120 "$source"/packaging/distribution_packages.sh rpm "$work/degreeswapper-$lock_version.tar.gz" \
+    "$work/rpm" >"$work/rpm-out" 2>"$work/rpm-err" || status=$?
+exec {rpm_lock}<&-
+rm -f "$lock_top.lock"
+said=$(cat "$work/rpm-err")
+if ((status != 1)) || ! matches "$said" "waiting up to 1 s for another rpmbuild of $lock_version, which holds $lock_top.lock, to finish with $lock_top.*still holds $lock_top.lock after 1 s: $lock_top is its folder"; then
+    echo "the RPM build with the lock held: status $status; it said on stderr:"$'\n'"$said"$'\n'"and on stdout:"$'\n'"$(cat "$work/rpm-out")"
+    faults=$((faults + 1))
+else
+    echo "the RPM build with the lock held: $(paste -sd ' ' <<<"$said")"
 fi
 ((faults == 0))
