@@ -174,8 +174,18 @@ packaging/set_version.sh $version $release_date sets them all"
     if [ -z "$given_tarball" ] && ! git -C "$source" tag --points-at HEAD | grep -qx "v$version"; then
         fail "the commit is not tagged v$version, the tag a release is published under: git tag -s v$version -m \"Degreeswapper $version\""
     fi
-    if grep -q '@[^ ]*\.invalid\b' "$tree/SECURITY.md"; then
-        fail "SECURITY.md gives no security contact, only the placeholder $(grep -o '[^ *`]*@[^ *`]*\.invalid' "$tree/SECURITY.md" | head -1): write a real one there first"
+    # The address on SECURITY.md's Contact: line, not one of the names kept
+    # for examples, and not the paragraph that says there is none.
+    contact=$(sed -n 's/^Contact: *//p' "$tree/SECURITY.md" | head -1)
+    address=$(grep -o '[^ *`<>:]*@[^ *`<>]*[^ *`<>.]' <<<"$contact" | head -1 || true)
+    [ -n "$address" ] || fail "SECURITY.md gives no security contact: write a line \"Contact: ADDRESS\" there first"
+    domain=${address##*@}
+    domain=${domain,,}
+    if [[ $domain == *.invalid || $domain == *.example || $domain =~ (^|\.)example\.(com|net|org)$ ]]; then
+        fail "SECURITY.md gives no security contact, only the placeholder $address: write a real one there first"
+    fi
+    if grep -q 'No private contact is set up yet' "$tree/SECURITY.md"; then
+        fail "SECURITY.md still says \"No private contact is set up yet\": remove that paragraph"
     fi
     [ -f "$project_key" ] ||
         fail "debian/upstream/signing-key.asc, the project's release key, is missing: export the key's public half there (gpg --export --armor --export-options export-minimal FINGERPRINT >debian/upstream/signing-key.asc), turn its lintian override into orig-tarball-missing-upstream-signature, commit, tag (docs/packaging.md, Making a release)"

@@ -2,11 +2,13 @@
 # SPDX-License-Identifier: MIT
 # What packaging/make_release.sh refuses, one row each, in a clone of the
 # last commit made ready for a release (version, dates, security contact,
-# the project's key, the tag): the output folder missing, not empty or
-# holding only hidden files; uncommitted changes; a version neither
+# the project's key, the tag): the output folder missing, not empty,
+# holding only hidden files or locked by another run; uncommitted
+# changes; a version neither
 # MAJOR.MINOR.PATCH nor ~dev; a release whose NEWS.md, changelogs, recipe or
 # metainfo disagree with CMakeLists.txt, whose commit is untagged, whose
-# security contact is the placeholder, whose project key is missing, or that
+# security contact is missing, no address, a placeholder or said to be
+# none, whose project key is missing, or that
 # has no key, a key not in the project's file, or one that cannot sign; a key
 # named for a snapshot without --sign-snapshot; a missing tool. Each must
 # stop with status 1 and its own message, and leave the output folder as it
@@ -68,7 +70,7 @@ sed -i "1s/.*/degreeswapper ($next-1) unstable; urgency=medium/;
     0,/^ -- .*/s/  [A-Z][a-z][a-z], .*/  $debian_date/" debian/changelog
 sed -i "s/^Version: .*/Version:        $next/;
     /^%changelog$/{n;s/^\* ... ... .. .... \(.*\) - .*/* $rpm_date \1 - $next-1/}" packaging/degreeswapper.spec
-sed -i 's/[^ *`]*@[^ *`]*\.invalid/security@example.org/' SECURITY.md
+sed -i 's/[^ *`]*@[^ *`]*\.invalid/security@degreeswapper.test/; /^No private contact is set up yet/,/^$/d' SECURITY.md
 gpg --batch --export --armor --export-options export-minimal "$project_fingerprint" >debian/upstream/signing-key.asc
 git add -A && git commit -qm "release" && git tag "v$next"
 cd "$work"
@@ -135,6 +137,10 @@ debian/changelog still UNRELEASED|sed -i '1s/ unstable;/ UNRELEASED;/' debian/ch
 the commit not tagged|git tag -d vNEXT|empty|--key release-test@example.org|the commit is not tagged vNEXT.*git tag -s vNEXT
 the tag on another commit|git commit -q --allow-empty -m later|empty|--key release-test@example.org|the commit is not tagged vNEXT
 the placeholder security contact|git checkout -q dev-state -- SECURITY.md && commit|empty|--key release-test@example.org|SECURITY.md gives no security contact, only the placeholder security@degreeswapper.invalid
+no Contact: line|sed -i '/^Contact:/d' SECURITY.md && commit|empty|--key release-test@example.org|SECURITY.md gives no security contact: write a line "Contact: ADDRESS" there first
+a contact that is no address|sed -i 's/^Contact: .*/Contact: none yet/' SECURITY.md && commit|empty|--key release-test@example.org|SECURITY.md gives no security contact: write a line
+a contact at example.org|sed -i 's/^Contact: .*/Contact: **security@example.org**/' SECURITY.md && commit|empty|--key release-test@example.org|SECURITY.md gives no security contact, only the placeholder security@example.org
+the paragraph saying there is no contact|git checkout -q dev-state -- SECURITY.md && sed -i 's/[^ *`]*@[^ *`]*\.invalid/security@degreeswapper.test/' SECURITY.md && commit|empty|--key release-test@example.org|SECURITY.md still says "No private contact is set up yet": remove that paragraph
 no project key|git rm -q debian/upstream/signing-key.asc && commit|empty|--key release-test@example.org|debian/upstream/signing-key.asc, the project's release key, is missing: export.*gpg --export --armor
 no project key, unsigned|git rm -q debian/upstream/signing-key.asc && commit|empty|--unsigned|debian/upstream/signing-key.asc, the project's release key, is missing
 a key not the project's|-|empty|--key other@example.org|the key other@example.org (.*) is not the project's: debian/upstream/signing-key.asc holds PROJECT_FINGERPRINT
