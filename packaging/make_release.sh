@@ -75,6 +75,7 @@ while (($#)); do
 done
 [ -n "$output" ] || usage
 ! $unsigned || [ -z "$key" ] || fail "--unsigned and a key ($key) contradict each other: give one"
+! $unsigned || ! $sign_snapshot || fail "--unsigned and --sign-snapshot contradict each other: give one"
 
 [ -d "$output" ] || fail "the output folder $output does not exist: make it, empty"
 # Held to the end: a second release into the same folder would find it
@@ -224,6 +225,8 @@ elif [ -n "$key" ] || { command -v gpg >/dev/null && gpg --batch --list-secret-k
     signing=true
 elif [ "$kind" = release ]; then
     fail "no key to sign the release with (gpg has no secret key): name it with --key or DEGREESWAPPER_SIGNING_KEY, or give --unsigned"
+else
+    fail "no key to sign the snapshot with, as --sign-snapshot asks (gpg has no secret key): name it with --key or DEGREESWAPPER_SIGNING_KEY, or leave --sign-snapshot out"
 fi
 
 # ---- Tools --------------------------------------------------------------------------
@@ -366,10 +369,8 @@ if $signing; then
     else
         signed="signed $(basename "$tarball") and SHA256SUMS with $key_name ($fingerprint), as a snapshot: any key may sign one, the project's or not"
     fi
-elif [ "$kind" = snapshot ] && ! $sign_snapshot; then
-    signed="signed nothing: $version is a development version (--sign-snapshot signs its snapshot)"
 elif [ "$kind" = snapshot ]; then
-    signed="signed nothing: gpg has no secret key (name one with --key or DEGREESWAPPER_SIGNING_KEY)"
+    signed="signed nothing: $version is a development version (--sign-snapshot signs its snapshot)"
 else
     signed="signed nothing, as --unsigned asked"
 fi

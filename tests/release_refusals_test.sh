@@ -10,7 +10,8 @@
 # security contact is missing, no address, a placeholder or said to be
 # none, whose project key is missing, or that
 # has no key, a key not in the project's file, or one that cannot sign; a key
-# named for a snapshot without --sign-snapshot; a missing tool. Each must
+# named for a snapshot without --sign-snapshot; --unsigned with a key or
+# with --sign-snapshot; --sign-snapshot with no key; a missing tool. Each must
 # stop with status 1 and its own message, and leave the output folder as it
 # was and no folder of its own behind. A fake dpkg-buildpackage on PATH fails
 # at the first build step, so a refusal that is gone fails the row at once
@@ -149,6 +150,8 @@ no key for a release|-|empty|GNUPGHOME=NO_KEYS|no key to sign the release with (
 an unknown key for a release|-|empty|DEGREESWAPPER_SIGNING_KEY=nobody@example.org|the key nobody@example.org cannot sign
 a key without its secret half|-|empty|GNUPGHOME=PUBLIC_KEYS --key release-test@example.org|the key release-test@example.org cannot sign
 --unsigned with a key|-|empty|--unsigned --key release-test@example.org|--unsigned and a key (release-test@example.org) contradict each other
+--unsigned with --sign-snapshot|git checkout -q dev-state|empty|--unsigned --sign-snapshot|--unsigned and --sign-snapshot contradict each other: give one
+--sign-snapshot with no key|git checkout -q dev-state|empty|GNUPGHOME=NO_KEYS --sign-snapshot|no key to sign the snapshot with, as --sign-snapshot asks (gpg has no secret key)
 a key for a snapshot without --sign-snapshot|git checkout -q dev-state|empty|--key release-test@example.org|is a development version: a key (release-test@example.org) signs its snapshot only with --sign-snapshot
 an unknown key for a signed snapshot|git checkout -q dev-state|empty|--sign-snapshot --key nobody@example.org|the key nobody@example.org cannot sign
 rpmbuild missing, for a release whose files agree|-|empty|PATH=WITHOUT_RPMBUILD --key release-test@example.org|missing tools: .*rpmbuild (Debian package rpm)
