@@ -30,7 +30,14 @@ set -euo pipefail
 source=$(realpath "$1")
 work=$(mktemp -d)
 watcher=
-trap '[ -z "$watcher" ] || kill "$watcher" 2>/dev/null; GNUPGHOME=$work/keys gpgconf --kill gpg-agent 2>/dev/null; GNUPGHOME=$work/public-keys gpgconf --kill gpg-agent 2>/dev/null; rm -rf "$work"' EXIT
+# Stops the gpg-agent of every keyring the test made; the rows start them.
+stop_agents() { # (no arguments)
+    local home
+    for home in keys public-keys other-only no-keys; do
+        [ ! -d "$work/$home" ] || gpgconf --homedir "$work/$home" --kill gpg-agent 2>/dev/null || true
+    done
+}
+trap '[ -z "$watcher" ] || kill "$watcher" 2>/dev/null; stop_agents; rm -rf "$work"' EXIT
 export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.org GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@example.org
 export LC_ALL=C
 
@@ -323,5 +330,27 @@ if ((status != 1)) || ! matches "$said" "waiting up to 1 s for another rpmbuild 
     faults=$((faults + 1))
 else
     echo "the RPM build with the lock held: $(paste -sd ' ' <<<"$said")"
+fi
+
+# ---- Nothing left running ------------------------------------------------------------
+# Every gpg-agent the rows started must go with stop_agents: one left
+# behind outlives its deleted folder.
+stop_agents
+agents() { # prints the agents whose folder is in the test's
+    local process
+    for process in /proc/[0-9]*; do
+        tr '\0' ' ' <"$process/cmdline" 2>/dev/null | grep "^[^ ]*gpg-agent .*$work/" || true
+    done
+}
+for _ in $(seq 300); do
+    [ -n "$(agents)" ] || break
+    sleep 0.1
+done
+left=$(agents)
+if [ -n "$left" ]; then
+    echo "gpg-agents left running 30 s after they were stopped:"$'\n'"$left"
+    faults=$((faults + 1))
+else
+    echo "no gpg-agent left running"
 fi
 ((faults == 0))
