@@ -337,14 +337,14 @@ fi
 # behind outlives its deleted folder.
 stop_agents
 agents() { # prints the agents whose folder is in the test's
-    local process
-    for process in /proc/[0-9]*; do
-        tr '\0' ' ' <"$process/cmdline" 2>/dev/null | grep "^[^ ]*gpg-agent .*$work/" || true
+    local file
+    for file in $(grep -las -- "$work/" /proc/[0-9]*/cmdline | xargs -r grep -las gpg-agent); do
+        tr '\0' ' ' 2>/dev/null <"$file" && echo
     done
 }
-for _ in $(seq 300); do
-    [ -n "$(agents)" ] || break
-    sleep 0.1
+deadline=$((SECONDS + 30))
+while [ -n "$(agents)" ] && ((SECONDS < deadline)); do
+    sleep 0.2
 done
 left=$(agents)
 if [ -n "$left" ]; then
