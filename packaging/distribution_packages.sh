@@ -42,19 +42,31 @@ rpm)
     # The source RPM's header holds the recipe's scripts as run, with the
     # paths of rpmbuild's folder and of the tarball in them: both are one
     # fixed path, as in Fedora's build system, so that a build elsewhere
-    # gives the same bytes. Builds of one version take turns there: the lock
-    # is the kernel's, so it goes with a build that was stopped, and what
-    # such a build left in the folder goes when the next one takes it.
+    # gives the same bytes. Builds of one version take turns there, each
+    # waiting up to DEGREESWAPPER_RPM_LOCK_TIMEOUT seconds (30 min) for the
+    # one before, saying so on stderr: the lock is the kernel's, so it goes
+    # with a build that was stopped. What such a build left in the folder
+    # goes when the next one takes it, if the same user runs it; another
+    # user's stays theirs in /tmp, whose sticky bit keeps it from anyone else,
+    # and the build stops, naming it.
     top=/tmp/degreeswapper-rpmbuild-$version
+    timeout=${DEGREESWAPPER_RPM_LOCK_TIMEOUT:-1800}
     # Opened for reading, so that a lock file another user made (the
     # release check's rebuild runs as another user) is still one to share.
     [ -e "$top.lock" ] || : >>"$top.lock"
     exec {lock}<"$top.lock"
     if ! flock --nonblock "$lock"; then
-        echo "waiting for another rpmbuild of $version to finish with $top"
-        flock "$lock"
+        echo "distribution_packages: waiting up to $timeout s for another rpmbuild of $version, which holds $top.lock, to finish with $top" >&2
+        flock --timeout "$timeout" "$lock" || {
+            echo "distribution_packages: another rpmbuild of $version still holds $top.lock after $timeout s: $top is its folder; end that build or wait for it" >&2
+            exit 1
+        }
     fi
-    rm -rf "$top"
+    rm -rf "$top" 2>/dev/null || true
+    [ ! -e "$top" ] || {
+        echo "distribution_packages: $top, left by a stopped build of $(stat -c %U "$top"), cannot be removed by $(id -un): its owner or root must remove it" >&2
+        exit 1
+    }
     mkdir -m 755 "$top"
     trap 'rm -rf "$top"' EXIT
     mkdir "$top/SOURCES"

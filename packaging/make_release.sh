@@ -53,6 +53,8 @@ fail() {
     echo "make_release: $*" >&2
     exit 1
 }
+# The caller's stderr, for what a step's log must not hide.
+exec {terminal}>&2
 usage() {
     echo "usage: packaging/make_release.sh [--key KEY | --unsigned] [--sign-snapshot] [--leave-out-unsourced] [--source-tarball TARBALL] OUTPUT" >&2
     exit 2
@@ -79,6 +81,7 @@ while (($#)); do
 done
 [ -n "$output" ] || usage
 ! $unsigned || [ -z "$key" ] || fail "--unsigned and a key ($key) contradict each other: give one"
+! $unsigned || ! $sign_snapshot || fail "--unsigned and --sign-snapshot contradict each other: give one"
 
 [ -d "$output" ] || fail "the output folder $output does not exist: make it, empty"
 # Held to the end: a second release into the same folder would find it
@@ -178,8 +181,18 @@ packaging/set_version.sh $version $release_date sets them all"
     if [ -z "$given_tarball" ] && ! git -C "$source" tag --points-at HEAD | grep -qx "v$version"; then
         fail "the commit is not tagged v$version, the tag a release is published under: git tag -s v$version -m \"Degreeswapper $version\""
     fi
-    if grep -q '@[^ ]*\.invalid\b' "$tree/SECURITY.md"; then
-        fail "SECURITY.md gives no security contact, only the placeholder $(grep -o '[^ *`]*@[^ *`]*\.invalid' "$tree/SECURITY.md" | head -1): write a real one there first"
+    # The address on SECURITY.md's Contact: line, not one of the names kept
+    # for examples, and not the paragraph that says there is none.
+    contact=$(sed -n 's/^Contact: *//p' "$tree/SECURITY.md" | head -1)
+    address=$(grep -o '[^ *`<>:]*@[^ *`<>]*[^ *`<>.]' <<<"$contact" | head -1 || true)
+    [ -n "$address" ] || fail "SECURITY.md gives no security contact: write a line \"Contact: ADDRESS\" there first"
+    domain=${address##*@}
+    domain=${domain,,}
+    if [[ $domain == *.invalid || $domain == *.example || $domain =~ (^|\.)example\.(com|net|org)$ ]]; then
+        fail "SECURITY.md gives no security contact, only the placeholder $address: write a real one there first"
+    fi
+    if grep -q 'No private contact is set up yet' "$tree/SECURITY.md"; then
+        fail "SECURITY.md still says \"No private contact is set up yet\": remove that paragraph"
     fi
     [ -f "$project_key" ] ||
         fail "debian/upstream/signing-key.asc, the project's release key, is missing: export the key's public half there (gpg --export --armor --export-options export-minimal FINGERPRINT >debian/upstream/signing-key.asc), turn its lintian override into orig-tarball-missing-upstream-signature, commit, tag (docs/packaging.md, Making a release)"
@@ -218,6 +231,8 @@ elif [ -n "$key" ] || { command -v gpg >/dev/null && gpg --batch --list-secret-k
     signing=true
 elif [ "$kind" = release ]; then
     fail "no key to sign the release with (gpg has no secret key): name it with --key or DEGREESWAPPER_SIGNING_KEY, or give --unsigned"
+else
+    fail "no key to sign the snapshot with, as --sign-snapshot asks (gpg has no secret key): name it with --key or DEGREESWAPPER_SIGNING_KEY, or leave --sign-snapshot out"
 fi
 
 # ---- Tools --------------------------------------------------------------------------
@@ -275,7 +290,12 @@ for file in "degreeswapper_${debian_version%-*}.orig.tar.gz" "degreeswapper_$deb
 done
 buildinfo=degreeswapper_${debian_version}_amd64.buildinfo
 [ -f "$builds/debian/$buildinfo" ] || fail "dpkg-buildpackage made no $buildinfo"
-step "RPM packages" "$tree"/packaging/distribution_packages.sh rpm "$tarball" "$builds/rpm" --nocheck --without check
+# Its own words, such as waiting for another build of this version, reach
+# the terminal as well as its log.
+rpm_packages() { # RPMBUILD_OPTION...
+    { "$tree"/packaging/distribution_packages.sh rpm "$tarball" "$builds/rpm" "$@" 2>&1 1>&3 3>&- | tee /dev/fd/"$terminal"; } 3>&1
+}
+step "RPM packages" rpm_packages --nocheck --without check
 cp "$builds"/rpm/SRPMS/degreeswapper-*.src.rpm "$builds"/rpm/RPMS/x86_64/degreeswapper-"$version"-*.x86_64.rpm "$dist/"
 
 # cmake's own builds, each in a folder of its own beside the unpacked tree.
@@ -426,10 +446,8 @@ if $signing; then
     else
         signed="signed $(basename "$tarball") and SHA256SUMS with $key_name ($fingerprint), as a snapshot: any key may sign one, the project's or not"
     fi
-elif [ "$kind" = snapshot ] && ! $sign_snapshot; then
-    signed="signed nothing: $version is a development version (--sign-snapshot signs its snapshot)"
 elif [ "$kind" = snapshot ]; then
-    signed="signed nothing: gpg has no secret key (name one with --key or DEGREESWAPPER_SIGNING_KEY)"
+    signed="signed nothing: $version is a development version (--sign-snapshot signs its snapshot)"
 else
     signed="signed nothing, as --unsigned asked"
 fi

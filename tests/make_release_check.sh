@@ -49,7 +49,7 @@ release_date=$(sed -n 's/^set(DEGREESWAPPER_RELEASE_DATE \([^ )]*\))$/\1/p' "$cl
     if [[ $version == *~dev ]]; then
         packaging/set_version.sh "${version%~dev}" "$release_date"
     fi
-    sed -i 's/[^ *`]*@[^ *`]*\.invalid/security@example.org/' SECURITY.md
+    sed -i 's/[^ *`]*@[^ *`]*\.invalid/security@degreeswapper.test/; /^No private contact is set up yet/,/^$/d' SECURITY.md
     gpg --export --armor --export-options export-minimal "$fingerprint" >debian/upstream/signing-key.asc
     sed -i 's/^debian-watch-file-pubkey-file-is-missing$/orig-tarball-missing-upstream-signature/' debian/source/lintian-overrides
     git add -A && git commit -qm "Release ${version%~dev}"

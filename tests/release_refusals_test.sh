@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: MIT
 # What packaging/make_release.sh refuses, one row each, in a clone of the
 # last commit made ready for a release (version, dates, security contact,
-# the project's key, the tag): the output folder missing, not empty or
-# holding only hidden files; uncommitted changes; a version neither
+# the project's key, the tag): the output folder missing, not empty,
+# holding only hidden files or locked by another run; uncommitted
+# changes; a version neither
 # MAJOR.MINOR.PATCH nor ~dev; a release whose NEWS.md, changelogs, recipe or
 # metainfo disagree with CMakeLists.txt, whose commit is untagged, whose
-# security contact is the placeholder, whose project key is missing, or that
+# security contact is missing, no address, a placeholder or said to be
+# none, whose project key is missing, or that
 # has no key, a key not in the project's file, or one that cannot sign; a key
-# named for a snapshot without --sign-snapshot; a missing tool. Each must
+# named for a snapshot without --sign-snapshot; --unsigned with a key or
+# with --sign-snapshot; --sign-snapshot with no key; a missing tool. Each must
 # stop with status 1 and its own message, and leave the output folder as it
 # was and no folder of its own behind. A fake dpkg-buildpackage on PATH fails
 # at the first build step, so a refusal that is gone fails the row at once
@@ -17,15 +20,24 @@
 # --unsigned, a changelog dated in the evening west of Greenwich, snapshots)
 # must reach it, keep their work folder and say where.
 # Then packaging/publish_release.sh: the files arrive with SHA256SUMS.asc
-# and SHA256SUMS last (inotifywait), and a move that fails takes back
-# every file that had gone in.
+# and SHA256SUMS last (inotifywait), a file of another run is never
+# replaced, a move that fails takes back every file that had gone in, and
+# an output folder not empty is refused. Then the RPM build waiting for
+# another one's lock says so, and gives up in time.
 # Usage: release_refusals_test.sh SOURCE_DIR
 # Needs git, gpg (gnupg) and inotifywait (inotify-tools).
 set -euo pipefail
 source=$(realpath "$1")
 work=$(mktemp -d)
 watcher=
-trap '[ -z "$watcher" ] || kill "$watcher" 2>/dev/null; GNUPGHOME=$work/keys gpgconf --kill gpg-agent 2>/dev/null; GNUPGHOME=$work/public-keys gpgconf --kill gpg-agent 2>/dev/null; rm -rf "$work"' EXIT
+# Stops the gpg-agent of every keyring the test made; the rows start them.
+stop_agents() { # (no arguments)
+    local home
+    for home in keys public-keys other-only no-keys; do
+        [ ! -d "$work/$home" ] || gpgconf --homedir "$work/$home" --kill gpg-agent 2>/dev/null || true
+    done
+}
+trap '[ -z "$watcher" ] || kill "$watcher" 2>/dev/null; stop_agents; rm -rf "$work"' EXIT
 export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.org GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@example.org
 export LC_ALL=C
 
@@ -66,7 +78,7 @@ sed -i "1s/.*/degreeswapper ($next-1) unstable; urgency=medium/;
     0,/^ -- .*/s/  [A-Z][a-z][a-z], .*/  $debian_date/" debian/changelog
 sed -i "s/^Version: .*/Version:        $next/;
     /^%changelog$/{n;s/^\* ... ... .. .... \(.*\) - .*/* $rpm_date \1 - $next-1/}" packaging/degreeswapper.spec
-sed -i 's/[^ *`]*@[^ *`]*\.invalid/security@example.org/' SECURITY.md
+sed -i 's/[^ *`]*@[^ *`]*\.invalid/security@degreeswapper.test/; /^No private contact is set up yet/,/^$/d' SECURITY.md
 gpg --batch --export --armor --export-options export-minimal "$project_fingerprint" >debian/upstream/signing-key.asc
 git add -A && git commit -qm "release" && git tag "v$next"
 cd "$work"
@@ -133,6 +145,10 @@ debian/changelog still UNRELEASED|sed -i '1s/ unstable;/ UNRELEASED;/' debian/ch
 the commit not tagged|git tag -d vNEXT|empty|--key release-test@example.org|the commit is not tagged vNEXT.*git tag -s vNEXT
 the tag on another commit|git commit -q --allow-empty -m later|empty|--key release-test@example.org|the commit is not tagged vNEXT
 the placeholder security contact|git checkout -q dev-state -- SECURITY.md && commit|empty|--key release-test@example.org|SECURITY.md gives no security contact, only the placeholder security@degreeswapper.invalid
+no Contact: line|sed -i '/^Contact:/d' SECURITY.md && commit|empty|--key release-test@example.org|SECURITY.md gives no security contact: write a line "Contact: ADDRESS" there first
+a contact that is no address|sed -i 's/^Contact: .*/Contact: none yet/' SECURITY.md && commit|empty|--key release-test@example.org|SECURITY.md gives no security contact: write a line
+a contact at example.org|sed -i 's/^Contact: .*/Contact: **security@example.org**/' SECURITY.md && commit|empty|--key release-test@example.org|SECURITY.md gives no security contact, only the placeholder security@example.org
+the paragraph saying there is no contact|git checkout -q dev-state -- SECURITY.md && sed -i 's/[^ *`]*@[^ *`]*\.invalid/security@degreeswapper.test/' SECURITY.md && commit|empty|--key release-test@example.org|SECURITY.md still says "No private contact is set up yet": remove that paragraph
 no project key|git rm -q debian/upstream/signing-key.asc && commit|empty|--key release-test@example.org|debian/upstream/signing-key.asc, the project's release key, is missing: export.*gpg --export --armor
 no project key, unsigned|git rm -q debian/upstream/signing-key.asc && commit|empty|--unsigned|debian/upstream/signing-key.asc, the project's release key, is missing
 a key not the project's|-|empty|--key other@example.org|the key other@example.org (.*) is not the project's: debian/upstream/signing-key.asc holds PROJECT_FINGERPRINT
@@ -141,6 +157,8 @@ no key for a release|-|empty|GNUPGHOME=NO_KEYS|no key to sign the release with (
 an unknown key for a release|-|empty|DEGREESWAPPER_SIGNING_KEY=nobody@example.org|the key nobody@example.org cannot sign
 a key without its secret half|-|empty|GNUPGHOME=PUBLIC_KEYS --key release-test@example.org|the key release-test@example.org cannot sign
 --unsigned with a key|-|empty|--unsigned --key release-test@example.org|--unsigned and a key (release-test@example.org) contradict each other
+--unsigned with --sign-snapshot|git checkout -q dev-state|empty|--unsigned --sign-snapshot|--unsigned and --sign-snapshot contradict each other: give one
+--sign-snapshot with no key|git checkout -q dev-state|empty|GNUPGHOME=NO_KEYS --sign-snapshot|no key to sign the snapshot with, as --sign-snapshot asks (gpg has no secret key)
 a key for a snapshot without --sign-snapshot|git checkout -q dev-state|empty|--key release-test@example.org|is a development version: a key (release-test@example.org) signs its snapshot only with --sign-snapshot
 an unknown key for a signed snapshot|git checkout -q dev-state|empty|--sign-snapshot --key nobody@example.org|the key nobody@example.org cannot sign
 rpmbuild missing, for a release whose files agree|-|empty|PATH=WITHOUT_RPMBUILD --key release-test@example.org|missing tools: .*rpmbuild (Debian package rpm)
@@ -288,5 +306,51 @@ if ((status != 1)) || [ "$(ls -A "$work/publish/out")" != SHA256SUMS ] || [ "$(l
     faults=$((faults + 1))
 else
     echo "publishing into a folder not empty: refused: $said"
+fi
+
+# ---- The RPM build's turn ------------------------------------------------------------
+# packaging/distribution_packages.sh rpm, while another build of the same
+# version holds the lock: it must say on stderr that it waits, and after
+# DEGREESWAPPER_RPM_LOCK_TIMEOUT give up, naming the lock and the folder
+# (one that waits on is stopped after 2 min).
+lock_version=0.0.0+lock$$
+lock_top=/tmp/degreeswapper-rpmbuild-$lock_version
+: >"$work/degreeswapper-$lock_version.tar.gz"
+: >>"$lock_top.lock"
+exec {rpm_lock}<"$lock_top.lock"
+flock "$rpm_lock"
+status=0
+DEGREESWAPPER_RPM_LOCK_TIMEOUT=1 timeout 120 "$source"/packaging/distribution_packages.sh rpm "$work/degreeswapper-$lock_version.tar.gz" \
+    "$work/rpm" >"$work/rpm-out" 2>"$work/rpm-err" || status=$?
+exec {rpm_lock}<&-
+rm -f "$lock_top.lock"
+said=$(cat "$work/rpm-err")
+if ((status != 1)) || ! matches "$said" "waiting up to 1 s for another rpmbuild of $lock_version, which holds $lock_top.lock, to finish with $lock_top.*still holds $lock_top.lock after 1 s: $lock_top is its folder"; then
+    echo "the RPM build with the lock held: status $status; it said on stderr:"$'\n'"$said"$'\n'"and on stdout:"$'\n'"$(cat "$work/rpm-out")"
+    faults=$((faults + 1))
+else
+    echo "the RPM build with the lock held: $(paste -sd ' ' <<<"$said")"
+fi
+
+# ---- Nothing left running ------------------------------------------------------------
+# Every gpg-agent the rows started must go with stop_agents: one left
+# behind outlives its deleted folder.
+stop_agents
+agents() { # prints the agents whose folder is in the test's
+    local file
+    for file in $(grep -las -- "$work/" /proc/[0-9]*/cmdline | xargs -r grep -las gpg-agent); do
+        tr '\0' ' ' 2>/dev/null <"$file" && echo
+    done
+}
+deadline=$((SECONDS + 30))
+while [ -n "$(agents)" ] && ((SECONDS < deadline)); do
+    sleep 0.2
+done
+left=$(agents)
+if [ -n "$left" ]; then
+    echo "gpg-agents left running 30 s after they were stopped:"$'\n'"$left"
+    faults=$((faults + 1))
+else
+    echo "no gpg-agent left running"
 fi
 ((faults == 0))

@@ -17,7 +17,8 @@ server=
 trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 site=https://github.com/degreeswapper/degreeswapper
 
-# Prints every file name of a release of VERSION, as packaging/make_release.sh names them.
+# Prints every file name of a signed release or snapshot of VERSION, as
+# packaging/make_release.sh names them.
 release_files() { # VERSION
     local v=$1 d=$1-1 file
     for file in "degreeswapper-$v.tar.gz" "degreeswapper_$v.orig.tar.gz" "degreeswapper_$d.debian.tar.xz" \
@@ -29,7 +30,9 @@ release_files() { # VERSION
     done
     echo "degreeswapper_${d}_amd64.buildinfo"
     echo "degreeswapper-$v.tar.gz.asc"
-    printf '%s\n' SHA256SUMS SHA256SUMS.asc signing-key.asc
+    printf '%s\n' SHA256SUMS SHA256SUMS.asc
+    # The project's key goes beside a release only.
+    [[ $v == *~dev ]] || echo signing-key.asc
 }
 
 # The list of releases, newest first, in the shape of the API's answer
