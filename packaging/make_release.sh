@@ -293,7 +293,10 @@ buildinfo=degreeswapper_${debian_version}_amd64.buildinfo
 # Its own words, such as waiting for another build of this version, reach
 # the terminal as well as its log.
 rpm_packages() { # RPMBUILD_OPTION...
-    { "$tree"/packaging/distribution_packages.sh rpm "$tarball" "$builds/rpm" "$@" 2>&1 1>&3 3>&- | tee /dev/fd/"$terminal"; } 3>&1
+    # Written to the descriptor itself: /dev/fd/N opens the terminal or
+    # pipe again, which another user than its owner may not.
+    { "$tree"/packaging/distribution_packages.sh rpm "$tarball" "$builds/rpm" "$@" 2>&1 1>&3 3>&- |
+        while IFS= read -r line; do printf '%s\n' "$line"; printf '%s\n' "$line" >&"$terminal"; done; } 3>&1
 }
 step "RPM packages" rpm_packages --nocheck --without check
 cp "$builds"/rpm/SRPMS/degreeswapper-*.src.rpm "$builds"/rpm/RPMS/x86_64/degreeswapper-"$version"-*.x86_64.rpm "$dist/"
