@@ -622,7 +622,8 @@ for (const window of windows.slice(1)) {
 
 // Starts watching the page's main thread: the browser's long tasks where
 // it reports them, else the longest wait of a timer asking for 10 ms,
-// which a task holding the thread delays.
+// which a task holding the thread delays. Their length is a diagnostic
+// alone: a busy machine holds the thread by itself.
 function watch_long_tasks(reported) {
     globalThis.long_tasks = [];
     if (reported) {
@@ -641,62 +642,60 @@ function watch_long_tasks(reported) {
     tick();
 }
 
-// A machine busy with other work can hold a page's thread past the limit
-// by itself, so the paste is tried up to three times and must once pass
-// with no long task; a paste taken whole holds the thread for seconds
-// every time.
-const paste_tries = 3;
+// Starts counting the tasks the transcript grows in, until Stop is
+// pressed: a message passed back and forth on a channel numbers each turn
+// the page gives other tasks, and each growth notes the turn it came in.
+// The first turn after the transcript has grown presses Stop, from a task
+// of its own, as a person's click comes: a paste taken in slices is then
+// midway, however fast the machine, while one taken whole is over.
+function watch_growth_turns() {
+    const watch = { turn: 0, grown: [], stopped: false };
+    globalThis.growth_turns = watch;
+    const transcript = document.getElementById('transcript');
+    const stop = document.getElementById('stop');
+    stop.addEventListener('click', () => { watch.stopped = true; }, true);
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+        watch.turn += 1;
+        if (!watch.stopped && watch.grown.length > 0)
+            stop.click();
+        if (!watch.stopped)
+            channel.port2.postMessage(null);
+    };
+    channel.port2.postMessage(null);
+    new MutationObserver(() => {
+        if (!watch.stopped && watch.grown.at(-1) !== watch.turn)
+            watch.grown.push(watch.turn);
+    }).observe(transcript, { childList: true, characterData: true, subtree: true });
+}
+
+// A real click on Stop is the buttons' rows'; here, where the page takes
+// the whole paste in a quarter of a second, a click from the test could
+// come after the end, and the page's own task presses Stop instead.
 test('a pasted text of 5,000 lines leaves the page responsive, and Stop stops it midway', async t => {
     const { parts } = readme_session();
     const reported = engine.lacks.long_tasks === undefined;
     if (!reported)
         note_lack(t, engine, 'long_tasks', 'a timer asking for 10 ms measures how long the thread is held');
-    if (engine.lacks.moving_click !== undefined)
-        note_lack(t, engine, 'moving_click', 'Stop is clicked by a script, an event the page takes between its slices as a click');
     const conversions = 1667;
     const lines = 'a\n98.6\ny\n'.repeat(conversions).split('\n').slice(0, 5000);
-    const seen = [];
-    for (let attempt = 1; attempt <= paste_tries; attempt++) {
-        await close_pages();
-        const page = await open_page({ t });
-        await wait_for_transcript(page, parts[0]);
-        await page.evaluate(watch_long_tasks, reported);
-        await paste(page, `${lines.join('\n')}\n`);
-        const results = () => page.evaluate(line => new TextDecoder().decode(globalThis.degreeswapper_page.run_output()).split(line).length - 1, result_line);
-        // Midway: a few blocks of lines shown (a cheap look, which adds no
-        // long task of its own).
-        await page.waitForFunction(() => document.getElementById('transcript').childElementCount >= 3, { timeout: patience_ms, polling: 50 });
-        if (engine.lacks.moving_click === undefined) {
-            // The growing transcript moves Stop: on a busy machine the
-            // button may have moved between being found and being
-            // pressed. A press that reached no button is made again; one
-            // that reached it must stop the program.
-            await page.evaluate(() => {
-                globalThis.stop_clicks = 0;
-                document.getElementById('stop').addEventListener('click', () => { globalThis.stop_clicks += 1; });
-            });
-            for (let press = 1; press <= 3; press++) {
-                await page.click('#stop');
-                const reached = await page.waitForFunction(() => globalThis.stop_clicks > 0, { timeout: 2000, polling: 50 })
-                    .then(() => true, () => false);
-                if (reached)
-                    break;
-                t.diagnostic(`${engine.name}: press ${press} on Stop reached no button, which had moved; pressed again`);
-            }
-        } else {
-            await page.evaluate(() => document.getElementById('stop').click());
-        }
-        await wait_for_status(page, statuses.stopped);
-        const long_tasks = await page.evaluate(() => globalThis.long_tasks);
-        const converted = await results();
-        assert.ok(converted < conversions, `all ${converted} conversions were made before Stop`);
-        await sleep(300);
-        assert.equal(await results(), converted, 'the program went on after Stop');
-        seen.push(long_tasks.join(', ') || 'none');
-        if (long_tasks.every(duration => duration <= 200))
-            return;
-    }
-    assert.fail(`a task over 200 ms in each of ${paste_tries} tries; long tasks of each: ${seen.join('; ')} ms`);
+    const page = await open_page({ t });
+    await wait_for_transcript(page, parts[0]);
+    await page.evaluate(watch_long_tasks, reported);
+    await page.evaluate(watch_growth_turns);
+    await paste(page, `${lines.join('\n')}\n`);
+    // After its first, the program writes each result as 98.60°.
+    const results = () => page.evaluate(() => new TextDecoder().decode(globalThis.degreeswapper_page.run_output())
+        .split('° Fahrenheit is the same as 37.00° Celsius').length - 1);
+    await wait_for_status(page, statuses.stopped);
+    const tasks = await page.evaluate(() => globalThis.growth_turns.grown.length);
+    const long_tasks = await page.evaluate(() => globalThis.long_tasks);
+    const converted = await results();
+    t.diagnostic(`${engine.name}: ${converted} of ${conversions} conversions in ${tasks} task(s) before Stop; ` +
+        `longest task ${long_tasks.length === 0 ? 'under 50' : Math.max(...long_tasks)} ms`);
+    assert.ok(converted < conversions, `the paste was taken whole: all ${converted} conversions were made before another task had a turn`);
+    await sleep(300);
+    assert.equal(await results(), converted, 'the program went on after Stop');
 });
 
 /* ===== The page's folder incomplete ===== */

@@ -66,7 +66,6 @@ const engines = {
             font_size: 'WebDriver sets no default text size',
             long_tasks: 'WebKit reports no long tasks',
             tabs: 'each WebKit browser here is one WebDriver session with one page',
-            moving_click: 'WebKitWebDriver clicks where a button was a moment before, which a growing transcript moves',
             console: 'WebKitWebDriver reports nothing of the console',
             input_method: 'WebDriver has no input method',
             insert_text: 'WebDriver inserts no text without keys',
