@@ -87,7 +87,7 @@ package=${package%%@*}
 package=$(sed 's/-[a-z0-9]*-cross$//' <<<"$package")
 mkdir -p "$work/other-table"
 cp -r "$source_dir/packaging" "$source_dir/CMakeLists.txt" "$work/other-table/"
-sed -i "s/\(\" \)$package\( \|\$\)/\1$package-other\2/" "$work/other-table/packaging/notices_table.cmake"
+sed -i "s/\(\" \)$package\( \|)\|\$\)/\1$package-other\2/" "$work/other-table/packaging/notices_table.cmake"
 if cmp -s "$source_dir/packaging/notices_table.cmake" "$work/other-table/packaging/notices_table.cmake"; then
     fail "packaging/notices_table.cmake names no package $package, which the SBOM gives"
 elif (cd "$work" && cmake -DMODE=binary -DARTEFACT="$program" -DMAP="$build/degreeswapper.map" -DVERSION="$version" \
