@@ -175,7 +175,7 @@ function write_worker(folder, version, source_folder = path.resolve(__dirname, '
     execFileSync(process.env.DEGREESWAPPER_CMAKE || 'cmake', [
         `-DFOLDER=${folder}`, `-DFILES=${files.join('|')}`, `-DVERSION=${version}`,
         `-DTEMPLATE=${path.join(source_folder, 'web', `${worker_name}.in`)}`,
-        '-P', path.join(source_folder, 'packaging', 'web_store.cmake')]);
+        '-P', path.join(source_folder, 'packaging', 'web', 'service_worker.cmake')]);
 }
 
 // The version that FOLDER's worker stores.

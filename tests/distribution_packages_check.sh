@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the distributions' packages from the source tarball of the last
-# commit (packaging/source_tarball.sh), as their own tools do, and checks
+# commit (packaging/release/source_tarball.sh), as their own tools do, and checks
 # them: the Debian source and binary packages with dpkg-buildpackage, twice,
 # in different folders, under umasks 022 and 077, in two timezones, the
 # second time with DEB_BUILD_OPTIONS=nocheck, and the two .deb files must
@@ -21,14 +21,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 as_root=()
 ((EUID == 0)) || as_root=(sudo)
-tarball=$("$source"/packaging/source_tarball.sh "$work")
+tarball=$("$source"/packaging/release/source_tarball.sh "$work")
 name=$(basename "$tarball" .tar.gz)
 version=${name#degreeswapper-}
 echo "source tarball: $(basename "$tarball"), $(stat -c %s "$tarball") bytes"
 
 # ---- Debian ---------------------------------------------------------------------
 debian_build() { # FOLDER UMASK TIMEZONE DEB_BUILD_OPTIONS
-    (umask "$2" && TZ="$3" DEB_BUILD_OPTIONS="$4" "$source"/packaging/distribution_packages.sh debian "$tarball" "$1")
+    (umask "$2" && TZ="$3" DEB_BUILD_OPTIONS="$4" "$source"/packaging/release/distribution_packages.sh debian "$tarball" "$1")
 }
 start=$SECONDS
 debian_build "$work/debian" 022 Pacific/Kiritimati ""
@@ -98,16 +98,16 @@ fi
 echo "autopkgtest against a copy whose program is broken fails, as it must ($((SECONDS - start)) s)"
 
 # ---- RPM --------------------------------------------------------------------------
-tar -xzf "$tarball" -C "$work" "$name/packaging/degreeswapper.spec" "$name/packaging/rpmlint.toml"
+tar -xzf "$tarball" -C "$work" "$name/packaging/degreeswapper.spec" "$name/packaging/release/rpmlint.toml"
 start=$SECONDS
 # As a packager would: rpmbuild finds the recipe in the tarball.
-"$source"/packaging/distribution_packages.sh rpm "$tarball" "$work/rpm"
+"$source"/packaging/release/distribution_packages.sh rpm "$tarball" "$work/rpm"
 echo "rpmbuild -ta: $((SECONDS - start)) s"
 grep -E '^[0-9]+% tests passed' "$work/rpm/build.log"
 source_rpm=$(echo "$work"/rpm/SRPMS/degreeswapper-*.src.rpm)
 rpm_packages=("$work"/rpm/RPMS/*/*.rpm)
 echo "rpmlint on the recipe, $(basename "$source_rpm") and ${rpm_packages[*]##*/}:"
-rpmlint -c "$work/$name/packaging/rpmlint.toml" "$work/$name/packaging/degreeswapper.spec" "$source_rpm" "${rpm_packages[@]}" \
+rpmlint -c "$work/$name/packaging/release/rpmlint.toml" "$work/$name/packaging/degreeswapper.spec" "$source_rpm" "${rpm_packages[@]}" \
     >"$work/rpmlint" 2>&1 || true
 cat "$work/rpmlint"
 grep -q "^ *$((${#rpm_packages[@]} + 1)) packages and 1 specfiles checked" "$work/rpmlint" ||

@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Makes a real release of the last commit's version, as a maintainer does,
 # in a scratch clone: a development version is bumped to its release with
-# packaging/set_version.sh, SECURITY.md gets a test contact, a throwaway key
+# packaging/release/set_version.sh, SECURITY.md gets a test contact, a throwaway key
 # made for the run (no passphrase, in a temporary GNUPGHOME) becomes the
 # project's key in debian/upstream/signing-key.asc, its lintian override
-# turns into the orig tarball signature's, and the commit is tagged; then packaging/make_release.sh makes the
+# turns into the orig tarball signature's, and the commit is tagged; then packaging/release/make_release.sh makes the
 # release, signed with that key, the files watched as they arrive
 # (SHA256SUMS.asc and SHA256SUMS last). It is checked as a user would:
 # every file against SHA256SUMS with sha256sum -c, no file that SHA256SUMS
@@ -47,7 +47,7 @@ release_date=$(sed -n 's/^set(DEGREESWAPPER_RELEASE_DATE \([^ )]*\))$/\1/p' "$cl
 (
     cd "$clone"
     if [[ $version == *~dev ]]; then
-        packaging/set_version.sh "${version%~dev}" "$release_date"
+        packaging/release/set_version.sh "${version%~dev}" "$release_date"
     fi
     sed -i 's/[^ *`]*@[^ *`]*\.invalid/security@degreeswapper.test/; /^No private contact is set up yet/,/^$/d' SECURITY.md
     gpg --export --armor --export-options export-minimal "$fingerprint" >debian/upstream/signing-key.asc
@@ -70,7 +70,7 @@ for _ in $(seq 100); do
 done
 grep -q 'Watches established' "$work/watching" || { cat "$work/watching"; echo "inotifywait did not start within 10 s"; exit 1; }
 step=$SECONDS
-(cd "$clone" && umask 022 && TZ=Pacific/Kiritimati packaging/make_release.sh --key "$fingerprint" --leave-out-unsourced "$release") | tee "$work/said"
+(cd "$clone" && umask 022 && TZ=Pacific/Kiritimati packaging/release/make_release.sh --key "$fingerprint" --leave-out-unsourced "$release") | tee "$work/said"
 echo "the release made: $((SECONDS - step)) s"
 grep -q "^the release of degreeswapper $version is in .*; signed .* with $fingerprint, the project's key $fingerprint (signing-key.asc)\(; left out .*\)\?$" "$work/said" ||
     { echo "the last line does not name the project's key $fingerprint"; exit 1; }
@@ -215,7 +215,7 @@ if ((second_user != EUID)); then
 fi
 step=$SECONDS
 "${as_user[@]}" env -u GNUPGHOME HOME="$work/a/second" TZ=America/Adak bash -c \
-    'umask 077 && cd "$1" && packaging/make_release.sh --unsigned --leave-out-unsourced --source-tarball "../$2" ../release' \
+    'umask 077 && cd "$1" && packaging/release/make_release.sh --unsigned --leave-out-unsourced --source-tarball "../$2" ../release' \
     rebuild "$tree" "$tarball"
 echo "made again from $tarball: $((SECONDS - step)) s"
 again=$work/a/second/release

@@ -3,7 +3,7 @@
 # debian/ and packaging/degreeswapper.spec are read by the distributions'
 # tools as they stand, so they cannot be filled in at build time like
 # cpack's packages: this checks that they say what CMakeLists.txt and
-# packaging/description.txt say, the name, version, release date, summary,
+# packaging/shared/description.txt say, the name, version, release date, summary,
 # home page, maintainer, description and dependencies, and names each
 # difference. The file lists need no copy checked: the packages install what
 # the build's install rules do, and rpmbuild fails on a file the recipe's
@@ -16,7 +16,7 @@ debian_depends=$7 rpm_requires=$8
 control=$source/debian/control
 changelog=$source/debian/changelog
 recipe=$source/packaging/degreeswapper.spec
-description=$source/packaging/description.txt
+description=$source/packaging/shared/description.txt
 faults=0
 
 expect() { # WHAT ACTUAL EXPECTED

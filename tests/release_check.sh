@@ -72,7 +72,7 @@ lintian --pedantic --fail-on error,warning "$package" >/dev/null 2>&1 ||
     { echo "lintian reports an error or a warning"; exit 1; }
 
 echo "rpmlint on $(basename "$rpm_package"):"
-rpmlint -c "$work/first/packaging/rpmlint.toml" "$rpm_package" >"$work/rpmlint" 2>&1 || true
+rpmlint -c "$work/first/packaging/release/rpmlint.toml" "$rpm_package" >"$work/rpmlint" 2>&1 || true
 cat "$work/rpmlint"
 grep -q '^ *1 packages and 0 specfiles checked' "$work/rpmlint" || { echo "rpmlint did not check the package"; exit 1; }
 # Signing is the distributor's step.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# What packaging/make_release.sh refuses, one row each, in a clone of the
+# What packaging/release/make_release.sh refuses, one row each, in a clone of the
 # last commit made ready for a release (version, dates, security contact,
 # the project's key, the tag): the output folder missing, not empty,
 # holding only hidden files or locked by another run; uncommitted
@@ -19,7 +19,7 @@
 # rows that must pass every check (a release with the project's key or
 # --unsigned, a changelog dated in the evening west of Greenwich, snapshots)
 # must reach it, keep their work folder and say where.
-# Then packaging/publish_release.sh: the files arrive with SHA256SUMS.asc
+# Then packaging/release/publish_release.sh: the files arrive with SHA256SUMS.asc
 # and SHA256SUMS last (inotifywait), a file of another run is never
 # replaced, a move that fails takes back every file that had gone in, and
 # an output folder not empty is refused. Then the RPM build waiting for
@@ -91,7 +91,7 @@ mkdir "$work/fake-tools"
 printf '#!/bin/sh\necho "FAKE dpkg-buildpackage: the build began"\nexit 97\n' >"$work/fake-tools/dpkg-buildpackage"
 chmod +x "$work/fake-tools/dpkg-buildpackage"
 stubbed=()
-for tool in $(sed -n '/^tools=(/,/)$/p; /tools+=(/p' "$source/packaging/make_release.sh" | grep -o '"[^" ]* ' | tr -d '"'); do
+for tool in $(sed -n '/^tools=(/,/)$/p; /tools+=(/p' "$source/packaging/release/make_release.sh" | grep -o '"[^" ]* ' | tr -d '"'); do
     [ ! -e "$work/fake-tools/$tool" ] && ! command -v "$tool" >/dev/null || continue
     printf '#!/bin/sh\necho "FAKE %s: a stub ran"\nexit 98\n' "$tool" >"$work/fake-tools/$tool"
     chmod +x "$work/fake-tools/$tool"
@@ -132,7 +132,7 @@ tracked file changed|echo changed >>README.md|empty|--key release-test@example.o
 untracked file added|echo 'int x;' >src/extra.cpp|empty|--key release-test@example.org|uncommitted changes.*?? src/extra.cpp
 a release candidate's version|sed -i 's/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION NEXT~rc1)/' CMakeLists.txt && commit|empty|--key release-test@example.org|version NEXT~rc1 (CMakeLists.txt) is neither a release (MAJOR.MINOR.PATCH) nor a development version
 a version with a suffix|sed -i 's/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION NEXT-rc1)/' CMakeLists.txt && commit|empty|--key release-test@example.org|version NEXT-rc1 (CMakeLists.txt) is neither a release
-NEWS.md's date differs|sed -i '0,/^## .*/s/(2026-12-20)/(2026-12-21)/' NEWS.md && commit|empty|--key release-test@example.org|is a release, but:.*NEWS.md gives NEXT 2026-12-21, not NEXT 2026-12-20.*packaging/set_version.sh NEXT 2026-12-20 sets them all
+NEWS.md's date differs|sed -i '0,/^## .*/s/(2026-12-20)/(2026-12-21)/' NEWS.md && commit|empty|--key release-test@example.org|is a release, but:.*NEWS.md gives NEXT 2026-12-21, not NEXT 2026-12-20.*packaging/release/set_version.sh NEXT 2026-12-20 sets them all
 debian/changelog's date differs|sed -i '0,/^ -- /s/Sun, 20 Dec/Mon, 21 Dec/' debian/changelog && commit|empty|--key release-test@example.org|debian/changelog gives NEXT 2026-12-21, not NEXT 2026-12-20
 debian/changelog's date converted to UTC is the next day|sed -i '0,/^ -- /s/Sun, 20 Dec 2026 00:00:00 +0000/Sun, 20 Dec 2026 19:00:00 -0800/' debian/changelog && commit|empty|--key release-test@example.org|builds: making the release of degreeswapper NEXT (2026-12-20)
 debian/changelog names another version|sed -i '1s/(NEXT-1)/(9.9.9-1)/' debian/changelog && commit|empty|--key release-test@example.org|debian/changelog gives 9.9.9 2026-12-20, not NEXT 2026-12-20
@@ -208,7 +208,7 @@ while IFS='|' read -r name change folder arguments message; do
         done
     fi
     status=0
-    said=$(cd "$row/clone" && env TMPDIR="$row/tmp" "${environment[@]}" packaging/make_release.sh "${options[@]}" "$row/out" 2>&1) ||
+    said=$(cd "$row/clone" && env TMPDIR="$row/tmp" "${environment[@]}" packaging/release/make_release.sh "${options[@]}" "$row/out" 2>&1) ||
         status=$?
     [ "$folder" != locked ] || exec {held}<&-
     after=$(cd "$row" && find out -printf '%p %s\n' 2>/dev/null | sort || true)
@@ -251,13 +251,13 @@ while IFS='|' read -r name change folder arguments message; do
 done <<<"$rows"
 
 # ---- Into the output folder ----------------------------------------------------------
-# packaging/publish_release.sh on a release of four files, the output
+# packaging/release/publish_release.sh on a release of four files, the output
 # folder watched: SHA256SUMS.asc and SHA256SUMS arrive last, in that
 # order. Then with another run's SHA256SUMS turning up just before that
 # move (a fake mv puts it there): it must stay as it was, and every file
 # go back. Then into a folder not empty: nothing moves.
 publish() { # FOLDER OUTPUT
-    "$source"/packaging/publish_release.sh "$1" "$2"
+    "$source"/packaging/release/publish_release.sh "$1" "$2"
 }
 mkdir -p "$work/publish/made" "$work/publish/out"
 for file in degreeswapper-1.0.0.tar.gz degreeswapper-1.0.0.tar.gz.asc SHA256SUMS SHA256SUMS.asc signing-key.asc; do
@@ -309,7 +309,7 @@ else
 fi
 
 # ---- The RPM build's turn ------------------------------------------------------------
-# packaging/distribution_packages.sh rpm, while another build of the same
+# packaging/release/distribution_packages.sh rpm, while another build of the same
 # version holds the lock: it must say on stderr that it waits, and after
 # DEGREESWAPPER_RPM_LOCK_TIMEOUT give up, naming the lock and the folder
 # (one that waits on is stopped after 2 min).
@@ -320,7 +320,7 @@ lock_top=/tmp/degreeswapper-rpmbuild-$lock_version
 exec {rpm_lock}<"$lock_top.lock"
 flock "$rpm_lock"
 status=0
-DEGREESWAPPER_RPM_LOCK_TIMEOUT=1 timeout 120 "$source"/packaging/distribution_packages.sh rpm "$work/degreeswapper-$lock_version.tar.gz" \
+DEGREESWAPPER_RPM_LOCK_TIMEOUT=1 timeout 120 "$source"/packaging/release/distribution_packages.sh rpm "$work/degreeswapper-$lock_version.tar.gz" \
     "$work/rpm" >"$work/rpm-out" 2>"$work/rpm-err" || status=$?
 exec {rpm_lock}<&-
 rm -f "$lock_top.lock"

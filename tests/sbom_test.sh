@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The SBOMs that packaging/sbom.cmake writes, checked by CycloneDX's own
+# The SBOMs that packaging/notices/sbom.cmake writes, checked by CycloneDX's own
 # validator (tests/sbom_check.js, from the source folder's node_modules:
 # `npm ci`), each in the mode that the build's downloadable files take:
 #   binary   with a TARGET, the SBOMs that building it writes beside its
@@ -42,7 +42,7 @@ sbom() { # MODE ARTEFACT OUTPUT [-DNAME=VALUE...]
     local mode=$1 artefact=$2 output=$3
     shift 3
     cmake -DMODE="$mode" -DARTEFACT="$artefact" -DPROGRAM=degreeswapper -DVERSION="$version" \
-        -DSOURCE_DIR="$source_dir" -DOUTPUT="$output" "$@" -P "$source_dir/packaging/sbom.cmake"
+        -DSOURCE_DIR="$source_dir" -DOUTPUT="$output" "$@" -P "$source_dir/packaging/notices/sbom.cmake"
 }
 # What an SBOM says of the component NAME, or of the file it describes
 # when NAME is empty: its FIELD (purl, or hash for its SHA-256).
@@ -87,14 +87,14 @@ package=${package%%@*}
 package=$(sed 's/-[a-z0-9]*-cross$//' <<<"$package")
 mkdir -p "$work/other-table"
 cp -r "$source_dir/packaging" "$source_dir/CMakeLists.txt" "$work/other-table/"
-sed -i "s/\(\" \)$package\( \|)\|\$\)/\1$package-other\2/" "$work/other-table/packaging/notices_table.cmake"
-if cmp -s "$source_dir/packaging/notices_table.cmake" "$work/other-table/packaging/notices_table.cmake"; then
-    fail "packaging/notices_table.cmake names no package $package, which the SBOM gives"
+sed -i "s/\(\" \)$package\( \|)\|\$\)/\1$package-other\2/" "$work/other-table/packaging/notices/library_table.cmake"
+if cmp -s "$source_dir/packaging/notices/library_table.cmake" "$work/other-table/packaging/notices/library_table.cmake"; then
+    fail "packaging/notices/library_table.cmake names no package $package, which the SBOM gives"
 elif (cd "$work" && cmake -DMODE=binary -DARTEFACT="$program" -DMAP="$build/degreeswapper.map" -DVERSION="$version" \
-    -DSOURCE_DIR="$work/other-table" -DOUTPUT="$work/other.cdx.json" -P "$source_dir/packaging/sbom.cmake") >"$work/other.log" 2>&1; then
-    fail "with packaging/notices_table.cmake naming $package-other for $package's library, the SBOM was written"
-elif ! tr -s ' \n' '  ' <"$work/other.log" | grep -q "comes from Debian's $package[:a-z0-9-]*, but packaging/notices_table.cmake names $package-other"; then
-    fail "with packaging/notices_table.cmake naming $package-other, the SBOM failed, but not for that: $(cat "$work/other.log")"
+    -DSOURCE_DIR="$work/other-table" -DOUTPUT="$work/other.cdx.json" -P "$source_dir/packaging/notices/sbom.cmake") >"$work/other.log" 2>&1; then
+    fail "with packaging/notices/library_table.cmake naming $package-other for $package's library, the SBOM was written"
+elif ! tr -s ' \n' '  ' <"$work/other.log" | grep -q "comes from Debian's $package[:a-z0-9-]*, but packaging/notices/library_table.cmake names $package-other"; then
+    fail "with packaging/notices/library_table.cmake naming $package-other, the SBOM failed, but not for that: $(cat "$work/other.log")"
 fi
 
 # ---- package ----

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# packaging/set_version.sh, in a clone of the last commit as a development
+# packaging/release/set_version.sh, in a clone of the last commit as a development
 # version, with this checkout's set_version.sh: a release other than the
 # development version's, a next development version not above the release,
 # a day that does not exist and dch failing must each stop with status 1
@@ -17,7 +17,7 @@ export LC_ALL=C
 
 git clone -q --no-checkout "$source" "$work/clone"
 git -C "$work/clone" checkout -q "$(git -C "$source" rev-parse HEAD)"
-cp "$source/packaging/set_version.sh" "$work/clone/packaging/set_version.sh"
+cp "$source/packaging/release/set_version.sh" "$work/clone/packaging/release/set_version.sh"
 cd "$work/clone"
 version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' CMakeLists.txt)
 if [[ $version != *~dev ]]; then
@@ -58,12 +58,12 @@ while IFS='|' read -r name first environment arguments expected; do
         echo "${text//RELEASE/$release}"
     }
     git reset -q --hard && git clean -qfdx
-    [ "$first" = - ] || packaging/set_version.sh $(fill "$first") >/dev/null
+    [ "$first" = - ] || packaging/release/set_version.sh $(fill "$first") >/dev/null
     before=$(git status --porcelain && git diff)
     environment=${environment/FAILING_DCH/$work/failing-dch:$PATH}
     [ "$environment" != - ] || environment=
     status=0
-    said=$(env $environment packaging/set_version.sh $(fill "$arguments") 2>&1) || status=$?
+    said=$(env $environment packaging/release/set_version.sh $(fill "$arguments") 2>&1) || status=$?
     after=$(git status --porcelain && git diff)
     expected=$(fill "$expected")
     if [ "$expected" = sets ]; then

@@ -12,7 +12,7 @@
 #           folder of its own: every C library file, start files included,
 #           comes from that folder, and the program comes out the same,
 #           byte for byte;
-#   order   packed again (packaging/linux_tarball_pack.cmake, with the
+#   order   packed again (packaging/linux/tarball_pack.cmake, with the
 #           build's PACK_OPTIONs) in a folder whose directory order is not
 #           its names' order: the members in name order, and the same bytes
 #           and SBOM as the build's tarball.
@@ -83,7 +83,7 @@ order)
         staging=$(mktemp -d "$parent/degreeswapper-order.XXXXXX")
         cp "$build/linux_tarball/NOTICES" "$build/linux_tarball/README" "$staging/"
         cmake "$@" -DSTAGING="$staging" -DTARBALL="$staging/$(basename "$tarball")" \
-            -P "$source_dir/packaging/linux_tarball_pack.cmake"
+            -P "$source_dir/packaging/linux/tarball_pack.cmake"
         if [ "$(ls -U "$staging/$folder")" != "$(ls "$staging/$folder")" ]; then
             break
         fi

@@ -18,7 +18,7 @@ trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 site=https://github.com/degreeswapper/degreeswapper
 
 # Prints every file name of a signed release or snapshot of VERSION, as
-# packaging/make_release.sh names them.
+# packaging/release/make_release.sh names them.
 release_files() { # VERSION
     local v=$1 d=$1-1 file
     for file in "degreeswapper-$v.tar.gz" "degreeswapper_$v.orig.tar.gz" "degreeswapper_$d.debian.tar.xz" \

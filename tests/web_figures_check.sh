@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # The web page's folder as the documents give it (its size and gzipped
 # size, whole KB of 1,000 bytes, and its number of files) against the
-# figures the build measured (web_size.txt, packaging/web_size.cmake).
+# figures the build measured (web_size.txt, packaging/web/size.cmake).
 # Usage: web_figures_check.sh WEB_SIZE_FILE SOURCE_FOLDER
 set -euo pipefail
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// packaging/web_strip.js, which the build runs on the page's scripts and
+// packaging/web/strip.js, which the build runs on the page's scripts and
 // style sheet before they are hashed: what it drops, what it must keep
 // (text that only looks like a comment), and what it refuses.
 // Usage: node web_strip_test.js (the build's copies are tried by the browser tests)
@@ -8,7 +8,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { strip } = require(path.join(__dirname, '..', 'packaging', 'web_strip.js'));
+const { strip } = require(path.join(__dirname, '..', 'packaging', 'web', 'strip.js'));
 
 const stripped = [
     {

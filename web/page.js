@@ -577,7 +577,7 @@ globalThis.degreeswapper_page = {
 /* ===== Files of one build ===== */
 
 // The page, its style sheet and its scripts each carry their build's stamp
-// (packaging/web_store.cmake). A browser may take some files past the
+// (packaging/web/service_worker.cmake). A browser may take some files past the
 // offline store while a new deployment takes over, and so give this page
 // files of two builds: it is then loaded again, a few times at most.
 function builds_loaded() {

@@ -15,16 +15,16 @@
 # packages' builds take their times from. Every check comes before the
 # first change; it changes files only; read the changes, write NEWS.md's
 # text, and commit.
-# Usage: packaging/set_version.sh VERSION DATE (DATE as YYYY-MM-DD)
+# Usage: packaging/release/set_version.sh VERSION DATE (DATE as YYYY-MM-DD)
 # Needs dch (Debian package devscripts).
 set -euo pipefail
 export LC_ALL=C
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 fail() {
     echo "set_version: $*" >&2
     exit 1
 }
-(($# == 2)) || { echo "usage: packaging/set_version.sh VERSION DATE" >&2; exit 2; }
+(($# == 2)) || { echo "usage: packaging/release/set_version.sh VERSION DATE" >&2; exit 2; }
 version=$1 date=$2
 [[ $date =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] && [ "$(date -u -d "$date" +%F 2>/dev/null)" = "$date" ] ||
     fail "$date is not a day written YYYY-MM-DD"

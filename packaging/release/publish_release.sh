@@ -5,12 +5,12 @@
 # broken off midway never looks complete. OUTPUT must be empty, and no file
 # in it is ever replaced: a file of another run that turns up stops the
 # moves. If a move fails, what had gone in goes back into FOLDER, leaving
-# OUTPUT as it was, and the status is 1. packaging/make_release.sh runs it
+# OUTPUT as it was, and the status is 1. packaging/release/make_release.sh runs it
 # last, holding a lock on OUTPUT from its first look at it.
-# Usage: packaging/publish_release.sh FOLDER OUTPUT
+# Usage: packaging/release/publish_release.sh FOLDER OUTPUT
 set -euo pipefail
 export LC_ALL=C
-(($# == 2)) || { echo "usage: packaging/publish_release.sh FOLDER OUTPUT" >&2; exit 2; }
+(($# == 2)) || { echo "usage: packaging/release/publish_release.sh FOLDER OUTPUT" >&2; exit 2; }
 folder=$1 output=$2
 moved=()
 finished=false

@@ -14,7 +14,7 @@
 # Fedora's build system tells it. DEB_BUILD_OPTIONS (nocheck) and
 # rpmbuild's own options after the folder (--nocheck) pass through. The
 # build's log is FOLDER/build.log, whose end is shown when the build fails.
-# Usage: packaging/distribution_packages.sh debian|rpm TARBALL FOLDER [RPMBUILD_OPTION...]
+# Usage: packaging/release/distribution_packages.sh debian|rpm TARBALL FOLDER [RPMBUILD_OPTION...]
 set -euo pipefail
 kind=$1
 tarball=$(realpath "$2")

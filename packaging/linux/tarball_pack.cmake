@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Run by the linux_tarball target (see packaging/linux_tarball.cmake): packs
+# Run by the linux_tarball target (see packaging/linux/tarball.cmake): packs
 # the static program, stripped, with its documents into TARBALL, one folder
 # FOLDER, and writes the tarball's SBOM beside it. Two builds of one commit
 # give the same bytes whatever their folder, user, umask or time zone: the
@@ -59,5 +59,5 @@ file(RENAME "${TARBALL}.part" "${TARBALL}")
 execute_process(
     COMMAND "${CMAKE_COMMAND}" -DMODE=binary -DARTEFACT=${TARBALL} -DMAP=${MAP} -DPROGRAM=degreeswapper
         -DVERSION=${VERSION} -DHOMEPAGE=${HOMEPAGE} -DSOURCE_DIR=${SOURCE_DIR} -DOUTPUT=${TARBALL}.cdx.json
-        -P "${SOURCE_DIR}/packaging/sbom.cmake"
+        -P "${SOURCE_DIR}/packaging/notices/sbom.cmake"
     COMMAND_ERROR_IS_FATAL ANY)

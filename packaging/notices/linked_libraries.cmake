@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
-# Included by packaging/notices.cmake and packaging/sbom.cmake, which so
+# Included by packaging/notices/notices.cmake and packaging/notices/sbom.cmake, which so
 # read one linker map the same way: the library families that the map
 # shows were put into the program, no more and no less, and their rows of
-# packaging/notices_table.cmake. Fails when the map names a library of no
+# packaging/notices/library_table.cmake. Fails when the map names a library of no
 # known family, or a family that has no row in the table.
 #
 # Takes MAP (GNU ld's or wasm-ld's), PROGRAM (the program's name, for the
@@ -107,7 +107,7 @@ foreach(linked_file IN LISTS linked_files)
     match_families("${linked_file}" "${file_families}" TRUE family)
     if(NOT family)
         message(FATAL_ERROR "${MAP} names ${linked_file}, of no library family that "
-            "packaging/linked_libraries.cmake knows: name its family there, and its notice in packaging/notices_table.cmake")
+            "packaging/notices/linked_libraries.cmake knows: name its family there, and its notice in packaging/notices/library_table.cmake")
     endif()
     list(APPEND families ${family})
     get_filename_component(name "${linked_file}" NAME)
@@ -138,13 +138,13 @@ function(notice_row family name licence text spdx package)
     set(package_of_${family} "${package}" PARENT_SCOPE)
     set(terms_of_${family} "${ARGN}" PARENT_SCOPE)
 endfunction()
-include(${SOURCE_DIR}/packaging/notices_table.cmake)
+include(${SOURCE_DIR}/packaging/notices/library_table.cmake)
 
 set(missing ${families})
 list(REMOVE_ITEM missing ${table_families})
 if(missing)
     list(JOIN missing ", " missing)
-    message(FATAL_ERROR "${PROGRAM} links ${missing} (as ${MAP} shows), which packaging/notices_table.cmake "
+    message(FATAL_ERROR "${PROGRAM} links ${missing} (as ${MAP} shows), which packaging/notices/library_table.cmake "
         "gives no notice: add a row for each, with its licence and its notice's file")
 endif()
 # The linked families in the table's order.

@@ -8,9 +8,9 @@
 #
 # binary: a file holding the program, linked with a map (the Linux
 #   tarballs, the Windows zip, the web zip). The program and every library
-#   the map shows was linked into it, read by packaging/linked_libraries.cmake
+#   the map shows was linked into it, read by packaging/notices/linked_libraries.cmake
 #   as NOTICES.txt is, with the licence and package of its row in
-#   packaging/notices_table.cmake and the Debian package (name, version,
+#   packaging/notices/library_table.cmake and the Debian package (name, version,
 #   architecture) that installed the files the linker took; a library whose
 #   source goes with the program (glibc, linked statically) also names that
 #   Debian source package and its .dsc, which the release puts beside the file:
@@ -41,13 +41,13 @@
 # hash; every list is sorted: one file gives one SBOM.
 cmake_minimum_required(VERSION 3.25)
 
-# By default the program is degreeswapper, the source folder the one this
-# script is in, and the version its CMakeLists.txt's DEGREESWAPPER_VERSION gives.
+# By default the program is degreeswapper, the source folder the one that
+# holds this script's packaging/, and the version its CMakeLists.txt's DEGREESWAPPER_VERSION gives.
 if(NOT DEFINED PROGRAM)
     set(PROGRAM degreeswapper)
 endif()
 if(NOT DEFINED SOURCE_DIR)
-    get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}" DIRECTORY)
+    get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 endif()
 if(NOT DEFINED VERSION)
     file(READ "${SOURCE_DIR}/CMakeLists.txt" project_text)
@@ -192,7 +192,7 @@ endfunction()
 
 # Sets the library component in VARIABLE's pedigree to the Debian source
 # package that FAMILY's linked files were built from (see
-# packaging/linked_libraries.cmake), with the .dsc that the release
+# packaging/notices/linked_libraries.cmake), with the .dsc that the release
 # publishes beside the file as where to get it.
 function(set_source_package variable family)
     set(source "{}")
@@ -260,7 +260,7 @@ macro(add_linked_libraries)
             string(REGEX REPLACE "-[a-z0-9]+-cross$" "" native_package "${package}")
             if(NOT native_package STREQUAL package_of_${family})
                 message(FATAL_ERROR "${path}, which the linker took for ${family}, comes from Debian's ${package}, "
-                    "but packaging/notices_table.cmake names ${package_of_${family}}")
+                    "but packaging/notices/library_table.cmake names ${package_of_${family}}")
             endif()
             string(REPLACE ";" "|" details "${details}")
             list(APPEND origins "${details}")
@@ -308,7 +308,7 @@ macro(add_shared_libraries)
         set(name_of_${family} "${name}" PARENT_SCOPE)
         set(spdx_of_${family} "${spdx}" PARENT_SCOPE)
     endfunction()
-    include(${SOURCE_DIR}/packaging/notices_table.cmake)
+    include(${SOURCE_DIR}/packaging/notices/library_table.cmake)
     set(sonames)
     foreach(entry IN LISTS needed_entries)
         string(REGEX REPLACE ".*\\[(.+)\\]$" "\\1" soname "${entry}")
@@ -328,8 +328,8 @@ macro(add_shared_libraries)
             endif()
         endforeach()
         if(NOT family)
-            message(FATAL_ERROR "${EXECUTABLE} needs ${soname}, of no library family that packaging/sbom.cmake knows: "
-                "name it there, with its row in packaging/notices_table.cmake")
+            message(FATAL_ERROR "${EXECUTABLE} needs ${soname}, of no library family that packaging/notices/sbom.cmake knows: "
+                "name it there, with its row in packaging/notices/library_table.cmake")
         endif()
         new_component(library "shared-library:${soname}" "${soname}" component)
         set_licence(component "${spdx_of_${family}}")

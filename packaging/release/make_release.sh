@@ -38,9 +38,9 @@
 # takes back what it had moved in. A failed build keeps its work folder,
 # with every step's log, and says where.
 #
-# Usage: packaging/make_release.sh [--key KEY | --unsigned] [--sign-snapshot] [--leave-out-unsourced] [--source-tarball TARBALL] OUTPUT
+# Usage: packaging/release/make_release.sh [--key KEY | --unsigned] [--sign-snapshot] [--leave-out-unsourced] [--source-tarball TARBALL] OUTPUT
 set -euo pipefail
-source=$(cd "$(dirname "$0")/.." && pwd -P)
+source=$(cd "$(dirname "$0")/../.." && pwd -P)
 # Dates come from the changelogs alone, and file lists in byte order. The
 # files are for everyone to read, whatever the caller's umask: rpmbuild
 # records its sources' modes in the source RPM (and the RPM that source
@@ -56,7 +56,7 @@ fail() {
 # The caller's stderr, for what a step's log must not hide.
 exec {terminal}>&2
 usage() {
-    echo "usage: packaging/make_release.sh [--key KEY | --unsigned] [--sign-snapshot] [--leave-out-unsourced] [--source-tarball TARBALL] OUTPUT" >&2
+    echo "usage: packaging/release/make_release.sh [--key KEY | --unsigned] [--sign-snapshot] [--leave-out-unsourced] [--source-tarball TARBALL] OUTPUT" >&2
     exit 2
 }
 
@@ -124,7 +124,7 @@ else
     changes=$(git -C "$source" status --porcelain)
     [ -z "$changes" ] ||
         fail "the checkout has uncommitted changes, which the release would leave out: commit or remove them first:"$'\n'"$changes"
-    tarball=$("$source"/packaging/source_tarball.sh "$work/dist")
+    tarball=$("$source"/packaging/release/source_tarball.sh "$work/dist")
 fi
 name=$(basename "$tarball" .tar.gz)
 tar -xzf "$tarball" -C "$work/unpacked"
@@ -176,7 +176,7 @@ if [ "$kind" = release ]; then
     fi
     if ((${#disagreements[@]})); then
         fail "version $version of $release_date (CMakeLists.txt) is a release, but:$(printf '\n  %s' "${disagreements[@]}")
-packaging/set_version.sh $version $release_date sets them all"
+packaging/release/set_version.sh $version $release_date sets them all"
     fi
     if [ -z "$given_tarball" ] && ! git -C "$source" tag --points-at HEAD | grep -qx "v$version"; then
         fail "the commit is not tagged v$version, the tag a release is published under: git tag -s v$version -m \"Degreeswapper $version\""
@@ -281,7 +281,7 @@ mkdir "$builds"
 
 # The packages of the distributions, unpacked from the tarball by their own
 # tools; their tests run in CI (tests/distribution_packages_check.sh).
-step "Debian packages" env DEB_BUILD_OPTIONS=nocheck "$tree"/packaging/distribution_packages.sh debian "$tarball" "$builds/debian"
+step "Debian packages" env DEB_BUILD_OPTIONS=nocheck "$tree"/packaging/release/distribution_packages.sh debian "$tarball" "$builds/debian"
 debian_version=$(sed -n '1s/^degreeswapper (\([^)]*\)).*/\1/p' "$tree/debian/changelog")
 for file in "degreeswapper_${debian_version%-*}.orig.tar.gz" "degreeswapper_$debian_version.debian.tar.xz" \
     "degreeswapper_$debian_version.dsc" "degreeswapper_${debian_version}_amd64.deb"; do
@@ -295,7 +295,7 @@ buildinfo=degreeswapper_${debian_version}_amd64.buildinfo
 rpm_packages() { # RPMBUILD_OPTION...
     # Written to the descriptor itself: /dev/fd/N opens the terminal or
     # pipe again, which another user than its owner may not.
-    { "$tree"/packaging/distribution_packages.sh rpm "$tarball" "$builds/rpm" "$@" 2>&1 1>&3 3>&- |
+    { "$tree"/packaging/release/distribution_packages.sh rpm "$tarball" "$builds/rpm" "$@" 2>&1 1>&3 3>&- |
         while IFS= read -r line; do printf '%s\n' "$line"; printf '%s\n' "$line" >&"$terminal"; done; } 3>&1
 }
 step "RPM packages" rpm_packages --nocheck --without check
@@ -326,7 +326,7 @@ done
 # ---- The C library's source -------------------------------------------------------------
 # The static programs hold glibc, whose licence asks that its complete
 # source go with them: the Debian source package each tarball's SBOM names
-# (packaging/linked_libraries.cmake), at that exact version, fetched with
+# (packaging/notices/linked_libraries.cmake), at that exact version, fetched with
 # apt-get through a configuration of the release's own, its lists and
 # cache in the work folder, the machine's apt setup untouched. Debian's
 # archive keeps every version a package's Built-Using names, as the cross
@@ -389,7 +389,7 @@ done
 echo "C library sources (${c_library_sources[*]}): $((SECONDS - start)) s"
 
 # ---- SBOMs ----------------------------------------------------------------------------
-# A CycloneDX document beside each file (packaging/sbom.cmake): the zips'
+# A CycloneDX document beside each file (packaging/notices/sbom.cmake): the zips'
 # and the Linux tarballs' were written by their builds, from the linker's
 # maps, and are kept; the packages' are read from the program inside each;
 # the source archives' (the project's, Debian's and rpm's, and the C
@@ -398,7 +398,7 @@ sbom() { # MODE ARTEFACT [CMAKE_OPTION...]
     local mode=$1 artefact=$2
     shift 2
     cmake -DMODE="$mode" -DARTEFACT="$artefact" -DPROGRAM=degreeswapper -DVERSION="$version" \
-        -DSOURCE_DIR="$tree" -DOUTPUT="$artefact.cdx.json" "$@" -P "$tree/packaging/sbom.cmake"
+        -DSOURCE_DIR="$tree" -DOUTPUT="$artefact.cdx.json" "$@" -P "$tree/packaging/notices/sbom.cmake"
 }
 # The program inside a .deb or .rpm.
 unpacked_program() { # PACKAGE
@@ -456,7 +456,7 @@ else
 fi
 
 # ---- Into the output folder ---------------------------------------------------------------
-step publishing "$tree"/packaging/publish_release.sh "$dist" "$output"
+step publishing "$tree"/packaging/release/publish_release.sh "$dist" "$output"
 finished=true
 ((${#left_out[@]} == 0)) || signed+="; left out ${left_out[*]}, whose C library's source Debian's archive did not give"
 echo "the $kind of degreeswapper $version is in $output: $(ls "$output" | wc -l) files; $signed"

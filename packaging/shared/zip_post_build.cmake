@@ -4,7 +4,7 @@
 # timezone, and come in the order the file system lists them: the zip is
 # made again here with Info-ZIP's zip, its entries in a fixed order, with
 # no user, group or extra time fields (-X), and their times read in UTC.
-# Then the zip's SBOM is written beside it (see packaging/sbom.cmake).
+# Then the zip's SBOM is written beside it (see packaging/notices/sbom.cmake).
 find_program(ZIP zip)
 if(NOT ZIP)
     message(FATAL_ERROR "cpack -G ZIP needs zip, from Debian's zip package")
@@ -25,6 +25,6 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         COMMAND ${CMAKE_COMMAND} -DMODE=binary "-DARTEFACT=${package}" "-DMAP=${CPACK_DEGREESWAPPER_MAP}"
             -DPROGRAM=degreeswapper "-DVERSION=${CPACK_DEGREESWAPPER_VERSION}" "-DHOMEPAGE=${CPACK_DEGREESWAPPER_HOMEPAGE}"
             "-DSOURCE_DIR=${CPACK_DEGREESWAPPER_SOURCE_DIR}" "-DOUTPUT=${CPACK_PACKAGE_DIRECTORY}/${package_name}.cdx.json"
-            -P "${CPACK_DEGREESWAPPER_SOURCE_DIR}/packaging/sbom.cmake"
+            -P "${CPACK_DEGREESWAPPER_SOURCE_DIR}/packaging/notices/sbom.cmake"
         COMMAND_ERROR_IS_FATAL ANY)
 endforeach()

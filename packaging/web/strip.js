@@ -2,8 +2,8 @@
 // Copies a script or style sheet of the web page into the page's folder
 // without what a browser never reads: comments, indentation and blank
 // lines, which were half of the shipped text. Run by the build before the
-// folder's files are hashed and stamped (packaging/web_store.cmake):
-//   node web_strip.js INPUT OUTPUT
+// folder's files are hashed and stamped (packaging/web/service_worker.cmake):
+//   node strip.js INPUT OUTPUT
 // A script keeps its lines of code as they are, one per line, so that a
 // line's end still ends a statement wherever it did; a comment is dropped
 // when it is a whole line, or ends a line whose code holds no quote,
@@ -126,7 +126,7 @@ if (require.main === module) {
     try {
         fs.writeFileSync(output, strip(fs.readFileSync(input, 'utf8'), path.basename(input)));
     } catch (error) {
-        console.error(`web_strip.js: ${error.message}`);
+        console.error(`strip.js: ${error.message}`);
         process.exit(1);
     }
 }

@@ -3,7 +3,7 @@
 # (-rwindows=1) as plain text with no overstriking, without the man page's
 # heading and footer, with CR LF line ends. Any warning from groff fails it.
 #
-# Usage: cmake -DGROFF=groff -DINPUT=degreeswapper.1 -DOUTPUT=degreeswapper.txt -P windows_manual.cmake
+# Usage: cmake -DGROFF=groff -DINPUT=degreeswapper.1 -DOUTPUT=degreeswapper.txt -P manual.cmake
 execute_process(
     COMMAND ${GROFF} -man -Tutf8 -ww -rwindows=1 -P-c -P-b -P-o -P-u ${INPUT}
     OUTPUT_VARIABLE text ERROR_VARIABLE warnings RESULT_VARIABLE status)

@@ -17,9 +17,9 @@ add_custom_target(documents ALL DEPENDS ${compressed_documents})
 
 # ---- Install ------------------------------------------------------------------
 # An install straight into a prefix, as cmake --install makes (not a
-# package's, staged under DESTDIR), leaves packaging/uninstall.cmake and the
+# package's, staged under DESTDIR), leaves packaging/install/uninstall.cmake and the
 # manifest of what it put in under PREFIX/share/degreeswapper, begun before
-# the first rule by packaging/install_manifest.cmake: every cpack run
+# the first rule by packaging/install/record_install.cmake: every cpack run
 # rewrites the build's own install_manifest.txt with the package's paths, so
 # that one would remove another installation's files. install_folders must
 # name every folder a rule installs into, and each rule installs one file.
@@ -30,8 +30,8 @@ foreach(size 16x16 24x24 scalable)
 endforeach()
 install(CODE "set(degreeswapper_install_folders [==[${install_folders}]==])
     set(degreeswapper_uninstall_folder [==[${CMAKE_INSTALL_DATADIR}/degreeswapper]==])
-    set(degreeswapper_uninstaller [==[${PROJECT_SOURCE_DIR}/packaging/uninstall.cmake]==])")
-install(SCRIPT packaging/install_manifest.cmake)
+    set(degreeswapper_uninstaller [==[${PROJECT_SOURCE_DIR}/packaging/install/uninstall.cmake]==])")
+install(SCRIPT packaging/install/record_install.cmake)
 install(TARGETS degreeswapper RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (cmake --install --strip, and cpack) also drops the
 # compiler's identification and the unused note, as Debian's own strip does.
@@ -61,7 +61,7 @@ endforeach()
 set(DEGREESWAPPER_MAINTAINER "Degreeswapper developers <degreeswapper@example.org>"
     CACHE STRING "Maintainer named in the Debian package, packager in the RPM package")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${DEGREESWAPPER_HOMEPAGE}")
-set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/description.txt)
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_SOURCE_DIR}/packaging/shared/description.txt)
 set(CPACK_GENERATOR DEB)
 # Debian's synopsis starts in lower case, RPM's summary in upper case.
 string(SUBSTRING "${PROJECT_DESCRIPTION}" 0 1 initial)
@@ -102,11 +102,11 @@ string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
     "%define _build_id_links none")
 # Permissions whatever the umask; each package gets its own files on the
 # way (the lintian overrides, the licence where RPM puts it).
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack_pre_build.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack_post_build.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/linux/deb_rpm_pre_build.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/linux/deb_rpm_post_build.cmake)
 include(CPack)
 
 # ---- Linux tarball (static build) ----------------------------------------------
 if(DEGREESWAPPER_STATIC)
-    include(packaging/linux_tarball.cmake)
+    include(packaging/linux/tarball.cmake)
 endif()

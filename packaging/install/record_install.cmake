@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
-# Run by `cmake --install` before it puts anything in (linux.cmake sets
+# Run by `cmake --install` before it puts anything in (packaging/linux/linux.cmake sets
 # degreeswapper_install_folders, every folder a rule installs into,
 # degreeswapper_uninstall_folder and degreeswapper_uninstaller first).
 #
-# An install straight into a prefix gets packaging/uninstall.cmake and
+# An install straight into a prefix gets packaging/install/uninstall.cmake and
 # install_manifest.txt in the uninstall folder. The manifest's first line is
 # "prefix", a tab and the prefix made absolute; then come "made above", a
 # tab, what tells the folder from any other (see degreeswapper_identity), a

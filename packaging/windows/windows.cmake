@@ -7,7 +7,7 @@
 # The program itself carries its version, icon and manifest as resources.
 
 # ---- README and licence ---------------------------------------------------------
-configure_file(packaging/windows_readme.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(packaging/windows/readme.txt README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
 # ---- Manual as plain text ------------------------------------------------------
@@ -15,21 +15,21 @@ configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 find_program(GROFF groff REQUIRED)
 add_custom_command(OUTPUT degreeswapper.txt
     COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DINPUT=${documents}/degreeswapper.1
-        -DOUTPUT=degreeswapper.txt -P ${PROJECT_SOURCE_DIR}/packaging/windows_manual.cmake
-    DEPENDS ${documents}/degreeswapper.1 ${PROJECT_SOURCE_DIR}/packaging/windows_manual.cmake
+        -DOUTPUT=degreeswapper.txt -P ${PROJECT_SOURCE_DIR}/packaging/windows/manual.cmake
+    DEPENDS ${documents}/degreeswapper.1 ${PROJECT_SOURCE_DIR}/packaging/windows/manual.cmake
     VERBATIM)
 add_custom_target(manual ALL DEPENDS ${PROJECT_BINARY_DIR}/degreeswapper.txt)
 
 # ---- Third-party notices ---------------------------------------------------------
 # The linker's map names the libraries it took parts of; their notices come
-# from the project's table (see packaging/notices.cmake).
+# from the project's table (see packaging/notices/notices.cmake).
 target_link_options(degreeswapper PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/degreeswapper.map)
 add_custom_command(OUTPUT NOTICES.txt
     COMMAND ${CMAKE_COMMAND} -DMAP=degreeswapper.map -DPROGRAM=degreeswapper.exe
         -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT=NOTICES.txt -DLINE_END=CRLF
-        -P ${PROJECT_SOURCE_DIR}/packaging/notices.cmake
-    DEPENDS degreeswapper ${PROJECT_SOURCE_DIR}/packaging/notices.cmake
-        ${PROJECT_SOURCE_DIR}/packaging/notices_table.cmake ${PROJECT_SOURCE_DIR}/packaging/ryu_notice.txt
+        -P ${PROJECT_SOURCE_DIR}/packaging/notices/notices.cmake
+    DEPENDS degreeswapper ${PROJECT_SOURCE_DIR}/packaging/notices/notices.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/notices/library_table.cmake ${PROJECT_SOURCE_DIR}/packaging/notices/ryu_notice.txt
     VERBATIM)
 add_custom_target(notices ALL DEPENDS ${PROJECT_BINARY_DIR}/NOTICES.txt)
 
@@ -65,8 +65,8 @@ add_dependencies(degreeswapper icon)
 # The licence's own copyright line, and its name.
 file(STRINGS LICENSE legal_copyright REGEX "^Copyright " LIMIT_COUNT 1)
 string(APPEND legal_copyright ". MIT License.")
-configure_file(packaging/windows_manifest.xml degreeswapper.manifest @ONLY)
-configure_file(packaging/windows_resources.rc degreeswapper.rc @ONLY)
+configure_file(packaging/windows/manifest.xml degreeswapper.manifest @ONLY)
+configure_file(packaging/windows/resources.rc degreeswapper.rc @ONLY)
 target_sources(degreeswapper PRIVATE ${PROJECT_BINARY_DIR}/degreeswapper.rc)
 set_source_files_properties(${PROJECT_BINARY_DIR}/degreeswapper.rc PROPERTIES
     OBJECT_DEPENDS "${PROJECT_BINARY_DIR}/degreeswapper.ico;${PROJECT_BINARY_DIR}/degreeswapper.manifest")
@@ -83,4 +83,4 @@ install(FILES
 
 # ---- Zip (cpack -G ZIP) --------------------------------------------------------
 set(zip_platform win64)
-include(packaging/zip.cmake)
+include(packaging/shared/zip.cmake)

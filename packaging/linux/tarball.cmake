@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Included by packaging/linux.cmake in a static build (DEGREESWAPPER_STATIC):
+# Included by packaging/linux/linux.cmake in a static build (DEGREESWAPPER_STATIC):
 # `cmake --build BUILD --target linux_tarball` writes
 # degreeswapper-VERSION-PROCESSOR-linux.tar.gz, one folder of that name
 # holding the program, stripped, its man page, the README written for
@@ -7,17 +7,17 @@
 # beside it, the tarball's SBOM, degreeswapper-VERSION-PROCESSOR-linux.tar.gz.cdx.json.
 
 # ---- Third-party notices ---------------------------------------------------------
-# From the linker's map, as the Windows program's are (see packaging/notices.cmake).
+# From the linker's map, as the Windows program's are (see packaging/notices/notices.cmake).
 target_link_options(degreeswapper PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/degreeswapper.map)
 set(tarball_folder degreeswapper-${DEGREESWAPPER_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-linux)
 set(tarball_staging ${PROJECT_BINARY_DIR}/linux_tarball)
 add_custom_command(OUTPUT ${tarball_staging}/NOTICES
     COMMAND ${CMAKE_COMMAND} -DMAP=${PROJECT_BINARY_DIR}/degreeswapper.map -DPROGRAM=degreeswapper
         -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT=${tarball_staging}/NOTICES
-        -P ${PROJECT_SOURCE_DIR}/packaging/notices.cmake
-    DEPENDS degreeswapper ${PROJECT_SOURCE_DIR}/packaging/notices.cmake
-        ${PROJECT_SOURCE_DIR}/packaging/linked_libraries.cmake ${PROJECT_SOURCE_DIR}/packaging/notices_table.cmake
-        ${PROJECT_SOURCE_DIR}/packaging/ryu_notice.txt ${PROJECT_SOURCE_DIR}/packaging/glibc_static_terms.txt
+        -P ${PROJECT_SOURCE_DIR}/packaging/notices/notices.cmake
+    DEPENDS degreeswapper ${PROJECT_SOURCE_DIR}/packaging/notices/notices.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/notices/linked_libraries.cmake ${PROJECT_SOURCE_DIR}/packaging/notices/library_table.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/notices/ryu_notice.txt ${PROJECT_SOURCE_DIR}/packaging/notices/glibc_static_terms.txt
     VERBATIM)
 add_custom_target(notices ALL DEPENDS ${tarball_staging}/NOTICES)
 
@@ -29,7 +29,7 @@ set(tarball_processor ${CMAKE_SYSTEM_PROCESSOR})
 set(tarball_kernel @tarball_kernel@)
 string(LENGTH "${tarball_processor}" length)
 string(REPEAT "=" ${length} tarball_underline)
-configure_file(packaging/linux_readme.txt ${tarball_staging}/README @ONLY)
+configure_file(packaging/linux/tarball_readme.txt ${tarball_staging}/README @ONLY)
 
 # ---- Tarball and SBOM ------------------------------------------------------------
 find_program(TAR tar REQUIRED)
@@ -44,9 +44,9 @@ set(linux_tarball_pack_options -DPROGRAM=$<TARGET_FILE:degreeswapper> -DSTRIP=${
     -DVERSION=${DEGREESWAPPER_VERSION} -DHOMEPAGE=${DEGREESWAPPER_HOMEPAGE} -DSOURCE_DIR=${PROJECT_SOURCE_DIR})
 add_custom_command(OUTPUT ${tarball} ${tarball}.cdx.json
     COMMAND ${CMAKE_COMMAND} ${linux_tarball_pack_options} -DSTAGING=${tarball_staging} -DTARBALL=${tarball}
-        -P ${PROJECT_SOURCE_DIR}/packaging/linux_tarball_pack.cmake
+        -P ${PROJECT_SOURCE_DIR}/packaging/linux/tarball_pack.cmake
     DEPENDS degreeswapper ${tarball_staging}/NOTICES ${tarball_staging}/README ${documents}/degreeswapper.1
-        ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/linux_tarball_pack.cmake
-        ${PROJECT_SOURCE_DIR}/packaging/sbom.cmake
+        ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/linux/tarball_pack.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/notices/sbom.cmake
     VERBATIM)
 add_custom_target(linux_tarball DEPENDS ${tarball} ${tarball}.cdx.json)

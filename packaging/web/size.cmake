@@ -1,13 +1,13 @@
 # SPDX-License-Identifier: MIT
 # Measures the page's folder as a first visit downloads it, and fails the
 # build when it is over its budget:
-#   cmake -DFOLDER=DIR -DOUTPUT=FILE -DBUDGET=BYTES -DGZIPPED_BUDGET=BYTES -P web_size.cmake
+#   cmake -DFOLDER=DIR -DOUTPUT=FILE -DBUDGET=BYTES -DGZIPPED_BUDGET=BYTES -P size.cmake
 # The size is the sum of the files' sizes; the gzipped size the sum of each
 # file's `gzip -9n`, as a web host compresses each response. OUTPUT gets
 # the figures, one `name value` a line: files, bytes, gzipped.
 foreach(variable FOLDER OUTPUT BUDGET GZIPPED_BUDGET)
     if(NOT DEFINED ${variable})
-        message(FATAL_ERROR "web_size.cmake needs -D${variable}=...")
+        message(FATAL_ERROR "size.cmake needs -D${variable}=...")
     endif()
 endforeach()
 find_program(GZIP gzip REQUIRED)

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Writes NOTICES.txt for a program linked with a map: the notices, from
-# packaging/notices_table.cmake, of every library family that the map shows
+# packaging/notices/library_table.cmake, of every library family that the map shows
 # was put into the program, no more and no less. Fails when the map names a
 # library of no known family, or a family that has no row in the table, so
 # that no build ships a library without its notice.
@@ -9,7 +9,7 @@
 #            [-DLINE_END=CRLF] -P notices.cmake
 # MAP is GNU ld's (mingw-w64's, or a static Linux link's) or wasm-ld's;
 # PROGRAM names the program in the text; CR LF line ends are for Windows.
-# The map is read by packaging/linked_libraries.cmake, as the SBOM's is.
+# The map is read by packaging/notices/linked_libraries.cmake, as the SBOM's is.
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/linked_libraries.cmake)
@@ -116,10 +116,10 @@ foreach(text_hash IN LISTS texts)
             file(READ ${terms} terms_text)
             string(STRIP "${terms_text}" terms_text)
             # Terms that name the library's source get the source that
-            # packaging/linked_libraries.cmake found.
+            # packaging/notices/linked_libraries.cmake found.
             if(terms_text MATCHES "@SOURCE_")
                 if(NOT DEFINED source_dsc_of_${family})
-                    message(FATAL_ERROR "${terms} names ${family}'s source, which packaging/notices_table.cmake's "
+                    message(FATAL_ERROR "${terms} names ${family}'s source, which packaging/notices/library_table.cmake's "
                         "library_sources does not give")
                 endif()
                 string(REPLACE "@SOURCE_PACKAGE@" "${source_package_of_${family}}" terms_text "${terms_text}")

@@ -6,9 +6,9 @@
 # settings here, and the gzip header without name or time,
 # so that one commit always gives the same bytes. Uncommitted changes are
 # left out. Prints the tarball's path.
-# Usage: packaging/source_tarball.sh [FOLDER] (default: the current folder)
+# Usage: packaging/release/source_tarball.sh [FOLDER] (default: the current folder)
 set -euo pipefail
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 folder=$(realpath "${1:-.}")
 version=$(git -C "$source" show HEAD:CMakeLists.txt | sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p')
 [ -n "$version" ] || { echo "CMakeLists.txt sets no DEGREESWAPPER_VERSION"; exit 1; }

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The notices of every library family that the Windows program, the web
 # page's module or the static Linux program may hold, one row each: the
-# family, as packaging/linked_libraries.cmake finds it in a linker map; its
+# family, as packaging/notices/linked_libraries.cmake finds it in a linker map; its
 # name and licence as NOTICES.txt heads them (the licence chosen, where the
 # library offers a choice); the file holding its notice: Debian's copyright
 # file of the package that installs it, or the library's own licence where
@@ -33,7 +33,7 @@ notice_row(libstdc++ "libstdc++" "GPL-3.0-or-later with the GCC Runtime Library 
 # the terms file says how to do, and that the licence's text goes with it.
 notice_row(glibc "GNU C Library (glibc)" "LGPL-2.1-or-later, with parts under other free licences"
     /usr/share/doc/libc6-dev/copyright "LGPL-2.1-or-later" libc6-dev
-    packaging/glibc_static_terms.txt /usr/share/common-licenses/LGPL-2.1)
+    packaging/notices/glibc_static_terms.txt /usr/share/common-licenses/LGPL-2.1)
 # Its complete source goes with the program too (section 6a): the release
 # publishes Debian's source package beside the tarballs. Pairs of a family
 # and the name of its Debian source package.
@@ -60,4 +60,4 @@ notice_row(compiler-rt "compiler-rt's builtins" "Apache-2.0 with the LLVM except
 notice_row(fast_float "fast_float" "MIT (chosen of MIT or Apache-2.0)"
     /usr/share/doc/libfast-float-dev/copyright "MIT" "")
 notice_row(ryu "Ryu" "BSL-1.0 (chosen of Apache-2.0 or BSL-1.0)"
-    packaging/ryu_notice.txt "BSL-1.0" "")
+    packaging/notices/ryu_notice.txt "BSL-1.0" "")

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Writes the page's service worker for one deployment of its folder, run
 # by the build as `cmake -P` once every other file of the folder is made:
-#   cmake -DFOLDER=DIR -DFILES=NAME|NAME... -DVERSION=V -DTEMPLATE=IN -P web_store.cmake
+#   cmake -DFOLDER=DIR -DFILES=NAME|NAME... -DVERSION=V -DTEMPLATE=IN -P service_worker.cmake
 # FILES names every file of FOLDER but the worker itself, separated by |, which is written
 # into FOLDER as service_worker.js from TEMPLATE, filled in with VERSION,
 # the SHA-256 of each file, and the folder's hash: the first 16 hexadecimal
@@ -16,7 +16,7 @@
 # ---- Files and their hashes ----------------------------------------------------
 foreach(variable FOLDER FILES VERSION TEMPLATE)
     if(NOT DEFINED ${variable})
-        message(FATAL_ERROR "web_store.cmake needs -D${variable}=...")
+        message(FATAL_ERROR "service_worker.cmake needs -D${variable}=...")
     endif()
 endforeach()
 set(worker_name service_worker.js)

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Included by CMakeLists.txt. Fills the version, the release date, the
 # summary (the project's description), the home page and the package
-# description (packaging/description.txt) into the man page and the
+# description (packaging/shared/description.txt) into the man page and the
 # metainfo, and writes cpack's changelog from debian/changelog, in the
 # folder ${documents} of the build tree, and defines write_rpm_changelog for
 # the RPM package.
@@ -32,7 +32,7 @@ math(EXPR DEGREESWAPPER_RELEASE_EPOCH "((${year} / 400) * 146097 + ${year_of_era
 
 # The metainfo's description: the same text in XML paragraphs, each line
 # indented as the file's other elements are.
-file(READ ${PROJECT_SOURCE_DIR}/packaging/description.txt metainfo_description)
+file(READ ${PROJECT_SOURCE_DIR}/packaging/shared/description.txt metainfo_description)
 string(STRIP "${metainfo_description}" metainfo_description)
 string(REPLACE "&" "&amp;" metainfo_description "${metainfo_description}")
 string(REPLACE "<" "&lt;" metainfo_description "${metainfo_description}")

@@ -17,9 +17,9 @@ function(add_page_file source name)
 endfunction()
 
 # The scripts and the style sheet go without their comments and
-# indentation (packaging/web_strip.js), before anything hashes them.
+# indentation (packaging/web/strip.js), before anything hashes them.
 find_program(node_program node REQUIRED)
-set(web_strip ${PROJECT_SOURCE_DIR}/packaging/web_strip.js)
+set(web_strip ${PROJECT_SOURCE_DIR}/packaging/web/strip.js)
 # Writes SOURCE, stripped, into the page's folder as NAME.
 function(add_stripped_page_file source name)
     add_custom_command(OUTPUT ${web_folder}/${name}
@@ -35,9 +35,9 @@ foreach(file page.css page.js wasi_host.js offline.js)
     add_stripped_page_file(${PROJECT_SOURCE_DIR}/web/${file} ${file})
 endforeach()
 add_page_file(${PROJECT_BINARY_DIR}/degreeswapper_module.js degreeswapper_module.js)
-add_page_file(${PROJECT_SOURCE_DIR}/packaging/web_readme.txt README.txt)
+add_page_file(${PROJECT_SOURCE_DIR}/packaging/web/readme.txt README.txt)
 add_page_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
-include(packaging/web_notices.cmake)
+include(packaging/web/notices.cmake)
 
 # ---- Favicon --------------------------------------------------------------------
 # The project's icon, rendered as a PNG, which every browser shows as a tab's
@@ -91,8 +91,8 @@ add_custom_command(OUTPUT ${worker_template}
 add_custom_command(OUTPUT ${web_folder}/service_worker.js
     COMMAND ${CMAKE_COMMAND} -DFOLDER=${web_folder} -DFILES=${page_file_names}
         -DVERSION=${DEGREESWAPPER_VERSION} -DTEMPLATE=${worker_template}
-        -P ${PROJECT_SOURCE_DIR}/packaging/web_store.cmake
-    DEPENDS ${page_files} ${worker_template} ${PROJECT_SOURCE_DIR}/packaging/web_store.cmake
+        -P ${PROJECT_SOURCE_DIR}/packaging/web/service_worker.cmake
+    DEPENDS ${page_files} ${worker_template} ${PROJECT_SOURCE_DIR}/packaging/web/service_worker.cmake
     VERBATIM)
 list(APPEND page_files ${web_folder}/service_worker.js)
 
@@ -103,8 +103,8 @@ list(APPEND page_files ${web_folder}/service_worker.js)
 set(web_size ${PROJECT_BINARY_DIR}/web_size.txt)
 add_custom_command(OUTPUT ${web_size}
     COMMAND ${CMAKE_COMMAND} -DFOLDER=${web_folder} -DOUTPUT=${web_size}
-        -DBUDGET=300000 -DGZIPPED_BUDGET=120000 -P ${PROJECT_SOURCE_DIR}/packaging/web_size.cmake
-    DEPENDS ${page_files} ${PROJECT_SOURCE_DIR}/packaging/web_size.cmake
+        -DBUDGET=300000 -DGZIPPED_BUDGET=120000 -P ${PROJECT_SOURCE_DIR}/packaging/web/size.cmake
+    DEPENDS ${page_files} ${PROJECT_SOURCE_DIR}/packaging/web/size.cmake
     VERBATIM)
 
 add_custom_target(web_page ALL DEPENDS ${page_files} ${web_size})
@@ -114,4 +114,4 @@ add_dependencies(web_page degreeswapper)
 # ---- Zip (cpack -G ZIP) --------------------------------------------------------
 install(FILES ${page_files} DESTINATION .)
 set(zip_platform web)
-include(packaging/zip.cmake)
+include(packaging/shared/zip.cmake)
