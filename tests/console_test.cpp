@@ -366,13 +366,16 @@ enum class Verdict {
     blank,
 };
 
+// What the last session that closed blank was waiting for, and how it ended.
+std::string blank_ending;
+
 // Prints why a session failed, with the exit status and the screen, and
-// returns the verdict; a terminal closed blank gets a diagnostic line.
+// returns the verdict; of a terminal closed blank it only notes the ending.
 Verdict failure(Console& console, std::string const& what)
 {
     std::string standing = console.standing();
     if (console.closed_blank()) {
-        std::printf("# %s: Wine ended with nothing shown (%s)\n", what.c_str(), standing.c_str());
+        blank_ending = what + " (" + standing + ")";
         return Verdict::blank;
     }
     std::printf("FAILED: %s (%s). The screen:\n%s\n", what.c_str(), standing.c_str(), console.screen().c_str());
@@ -395,9 +398,11 @@ bool on_a_console(char** command, Verdict (*session)(Console&))
         if (verdict != Verdict::blank)
             return verdict == Verdict::passed;
         if (fresh == fresh_tries) {
-            std::printf("FAILED: Wine ended %d sessions in a row with nothing shown\n", fresh_tries + 1);
+            std::printf("FAILED: %s, with nothing shown, %d sessions in a row\n", blank_ending.c_str(), fresh_tries + 1);
             return false;
         }
+        std::printf("# %s: the terminal closed with nothing shown, as Wine's console does now and then before it comes up; "
+                    "a fresh session\n", blank_ending.c_str());
     }
 }
 
