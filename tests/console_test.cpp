@@ -14,7 +14,9 @@
 //       WINEDEBUG=-all /usr/lib/wine/wine64 build-windows/degreeswapper.exe
 // (on one line).
 // Exit status 0 when every check passed; 1 when one failed, which is
-// printed with the screen as it was.
+// printed with the program's exit status and the screen as it was. A
+// session whose terminal closes before a single byte came through it is
+// tried afresh, twice at most, each time with a line starting with `# `.
 
 #include <algorithm>
 #include <cerrno>
@@ -286,19 +288,36 @@ public:
     }
 
     // The exit status once the program has ended, or nothing if it goes on
-    // past the deadline.
-    std::optional<int> status()
+    // for `wait` more.
+    std::optional<int> status(std::chrono::milliseconds wait = patience)
     {
-        auto deadline = std::chrono::steady_clock::now() + patience;
-        while (!m_status && std::chrono::steady_clock::now() < deadline) {
+        auto deadline = std::chrono::steady_clock::now() + wait;
+        while (!m_status) {
             int status = 0;
             if (waitpid(m_child, &status, WNOHANG) == m_child)
                 m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            else if (std::chrono::steady_clock::now() < deadline)
+                read_more(std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
             else
-                read_more(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+                break;
         }
         return m_status;
     }
+
+    // The exit status, or that the program still runs, and how many bytes
+    // came through the terminal. Once the terminal is closed the program
+    // has ended, and its status comes at once.
+    std::string standing()
+    {
+        auto status = this->status(std::chrono::milliseconds(m_closed ? 5000 : 0));
+        std::string bytes = std::to_string(m_output.size()) + " bytes read from the terminal";
+        if (!status)
+            return "the program still running, " + bytes;
+        return "exit status " + std::to_string(*status) + ", " + bytes;
+    }
+
+    // Tells whether the terminal closed before a single byte came through it.
+    bool closed_blank() const { return m_closed && m_output.empty(); }
 
     std::string screen() { return Screen().text(m_output); }
 
@@ -315,7 +334,8 @@ private:
         ssize_t length = read(m_terminal, buffer, sizeof buffer);
         if (length > 0)
             m_output.append(buffer, static_cast<std::size_t>(length));
-        return length > 0 || (length < 0 && errno == EINTR);
+        m_closed = length == 0 || (length < 0 && errno != EINTR);
+        return !m_closed;
     }
 
     pid_t m_child { -1 };
@@ -323,6 +343,7 @@ private:
     std::string m_output;
     std::size_t m_found_up_to { 0 };
     std::optional<int> m_status;
+    bool m_closed { false };
 };
 
 /* ====================================== Checks ====================================== */
@@ -335,17 +356,59 @@ struct Step {
     std::string_view typed;
 };
 
-// Prints why a session failed, with the screen, and returns false.
-bool failure(Console& console, std::string const& what)
+// How a session went. A terminal closed blank is Wine ending before its
+// console came up (see docs/testing.md), or a program that ends at once
+// without a word: a fresh session tells them apart, as the program's fault
+// comes back every time.
+enum class Verdict {
+    passed,
+    failed,
+    blank,
+};
+
+// What the last session that closed blank was waiting for, and how it ended.
+std::string blank_ending;
+
+// Prints why a session failed, with the exit status and the screen, and
+// returns the verdict; of a terminal closed blank it only notes the ending.
+Verdict failure(Console& console, std::string const& what)
 {
-    std::printf("FAILED: %s. The screen:\n%s\n", what.c_str(), console.screen().c_str());
-    return false;
+    std::string standing = console.standing();
+    if (console.closed_blank()) {
+        blank_ending = what + " (" + standing + ")";
+        return Verdict::blank;
+    }
+    std::printf("FAILED: %s (%s). The screen:\n%s\n", what.c_str(), standing.c_str(), console.screen().c_str());
+    return Verdict::failed;
+}
+
+// Fresh tries of a session whose terminal closed blank, after the first.
+constexpr int fresh_tries = 2;
+
+// Runs `session` on a new console, afresh while Wine ends it with nothing
+// shown, up to `fresh_tries` more times. Returns whether it passed.
+bool on_a_console(char** command, Verdict (*session)(Console&))
+{
+    for (int fresh = 0;; ++fresh) {
+        Verdict verdict = Verdict::blank;
+        {
+            Console console(command);
+            verdict = session(console);
+        }
+        if (verdict != Verdict::blank)
+            return verdict == Verdict::passed;
+        if (fresh == fresh_tries) {
+            std::printf("FAILED: %s, with nothing shown, %d sessions in a row\n", blank_ending.c_str(), fresh_tries + 1);
+            return false;
+        }
+        std::printf("# %s: the terminal closed with nothing shown, as Wine's console does now and then before it comes up; "
+                    "a fresh session\n", blank_ending.c_str());
+    }
 }
 
 // One conversion, a second round, and Ctrl-Z Enter at the menu.
-bool conversion_then_end_of_input(char** command)
+Verdict conversion_then_end_of_input(Console& console)
 {
-    Console console(command);
     Step const steps[] = {
         { { "Welcome to Degreeswapper!", menu_end }, "a\r" },
         { { "Please Input the temperature value your would like to convert from Fahrenheit to", "Celsius" }, "98.6\r" },
@@ -365,13 +428,13 @@ bool conversion_then_end_of_input(char** command)
         return failure(console, "Ctrl-Z Enter ended the program with status " + std::to_string(*status) + ", not 1");
     std::printf("passed: a conversion with the degree sign, each prompt shown before its answer, Ctrl-Z Enter ends with status 1. The screen:\n%s\n",
         console.screen().c_str());
-    return true;
+    return Verdict::passed;
 }
 
 // A batch typed as one line: its output fills the 64 KiB output buffer,
 // and with these texts the buffer ends between the two bytes of a degree
 // sign, which the console must still show whole.
-bool degree_sign_cut_by_a_full_buffer(char** command)
+Verdict degree_sign_cut_by_a_full_buffer(Console& console)
 {
     std::string line;
     for (int answer = 0; answer < 150; ++answer)
@@ -379,7 +442,6 @@ bool degree_sign_cut_by_a_full_buffer(char** command)
     for (int conversion = 0; conversion < 82; ++conversion)
         line += "a 98.6 y ";
     line += "a 98.6 n\r";
-    Console console(command);
     if (!console.wait_for({ menu_end }))
         return failure(console, "the menu did not show");
     if (!console.type(line))
@@ -397,15 +459,14 @@ bool degree_sign_cut_by_a_full_buffer(char** command)
     if (results == 0 || signs != 2 * results)
         return failure(console, std::to_string(results) + " result sentences showed " + std::to_string(signs) + " degree signs");
     std::printf("passed: degree signs whole across full output buffers\n");
-    return true;
+    return Verdict::passed;
 }
 
 // The program started by the launcher with the console, opened for writing
 // alone, as its output: GetConsoleMode fails on such a handle, but the
 // console must still get the text as UTF-16.
-bool write_only_console(char** command)
+Verdict write_only_console(Console& console)
 {
-    Console console(command);
     if (!console.wait_for({ menu_end }))
         return failure(console, "the menu did not show");
     if (!console.type("a 98.6 n\r"))
@@ -416,12 +477,11 @@ bool write_only_console(char** command)
     if (!console.wait_for({ "98.6° Fahrenheit is the same as 37.00° Celsius", "Thanks for using Degreeswapper!" }))
         return failure(console, "the result did not show with its degree signs");
     std::printf("passed: degree signs on a console open for writing alone\n");
-    return true;
+    return Verdict::passed;
 }
 
-bool interrupted(char** command)
+Verdict interrupted(Console& console)
 {
-    Console console(command);
     if (!console.wait_for({ menu_end }))
         return failure(console, "the menu did not show");
     if (!console.type("\x03"))
@@ -430,7 +490,7 @@ bool interrupted(char** command)
     if (!status)
         return failure(console, "the program went on after Ctrl-C");
     std::printf("passed: Ctrl-C ends the program (status %d)\n", *status);
-    return true;
+    return Verdict::passed;
 }
 
 } // namespace
@@ -450,15 +510,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [--launcher=LAUNCHER] RUNNER... PROGRAM\n", argv[0]);
         return 2;
     }
-    bool passed = conversion_then_end_of_input(argv + 1);
-    passed = degree_sign_cut_by_a_full_buffer(argv + 1) && passed;
-    passed = interrupted(argv + 1) && passed;
+    bool passed = on_a_console(argv + 1, conversion_then_end_of_input);
+    passed = on_a_console(argv + 1, degree_sign_cut_by_a_full_buffer) && passed;
+    passed = on_a_console(argv + 1, interrupted) && passed;
     if (launcher) {
         // The runner, the launcher and its option, then the program.
         std::vector<char*> command(argv + 1, argv + argc - 1);
         char write_only_option[] = "--write-only-console";
         command.insert(command.end(), { launcher, write_only_option, argv[argc - 1], nullptr });
-        passed = write_only_console(command.data()) && passed;
+        passed = on_a_console(command.data(), write_only_console) && passed;
     }
     return passed ? 0 : 1;
 }
