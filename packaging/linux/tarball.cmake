@@ -41,12 +41,12 @@ set(linux_tarball_pack_options -DPROGRAM=$<TARGET_FILE:degreeswapper> -DSTRIP=${
     -DMAP=${PROJECT_BINARY_DIR}/degreeswapper.map
     -DMAN_PAGE=${documents}/degreeswapper.1 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
     -DFOLDER=${tarball_folder} -DTAR=${TAR} -DGZIP=${GZIP}
-    -DVERSION=${DEGREESWAPPER_VERSION} -DHOMEPAGE=${DEGREESWAPPER_HOMEPAGE} -DSOURCE_DIR=${PROJECT_SOURCE_DIR})
+    -DVERSION=${DEGREESWAPPER_VERSION} -DRELEASE_DATE=${DEGREESWAPPER_RELEASE_DATE} -DHOMEPAGE=${DEGREESWAPPER_HOMEPAGE} -DSOURCE_DIR=${PROJECT_SOURCE_DIR})
 add_custom_command(OUTPUT ${tarball} ${tarball}.cdx.json
     COMMAND ${CMAKE_COMMAND} ${linux_tarball_pack_options} -DSTAGING=${tarball_staging} -DTARBALL=${tarball}
         -P ${PROJECT_SOURCE_DIR}/packaging/linux/tarball_pack.cmake
     DEPENDS degreeswapper ${tarball_staging}/NOTICES ${tarball_staging}/README ${documents}/degreeswapper.1
         ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/linux/tarball_pack.cmake
-        ${PROJECT_SOURCE_DIR}/packaging/notices/sbom.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/notices/sbom.cmake ${PROJECT_SOURCE_DIR}/packaging/shared/source_date_epoch.cmake
     VERBATIM)
 add_custom_target(linux_tarball DEPENDS ${tarball} ${tarball}.cdx.json)

@@ -15,47 +15,42 @@
 #   source goes with the program (glibc, linked statically) also names that
 #   Debian source package and its .dsc, which the release puts beside the file:
 #     cmake -DMODE=binary -DARTEFACT=FILE -DMAP=MAP -DPROGRAM=NAME
-#           -DVERSION=VERSION -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
+#           -DVERSION=VERSION -DRELEASE_DATE=YYYY-MM-DD -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
 # package: a .deb or .rpm of the dynamically linked program. The program
 #   and the shared libraries it loads, from its DT_NEEDED entries: a .deb's
 #   each with the Debian package that installs it here; an .rpm's by soname
 #   alone, as whatever system installs the RPM provides them; with MAP, also
 #   what the map shows was linked into the program itself (start-up code):
 #     cmake -DMODE=package -DARTEFACT=FILE -DEXECUTABLE=PROGRAM_FILE [-DMAP=MAP]
-#           -DPROGRAM=NAME -DVERSION=VERSION -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
+#           -DPROGRAM=NAME -DVERSION=VERSION -DRELEASE_DATE=YYYY-MM-DD -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
 # source: a source tarball (.tar.gz, .tar.xz), a Debian source package
 #   (its .dsc, beside the files it names) or a source RPM. Every file in it,
 #   and in every tarball inside it, with its SHA-256, and the project's
 #   licence, or LICENCE's (an SPDX expression; empty, none, for another's
 #   source whose files state their own):
 #     cmake -DMODE=source -DARTEFACT=FILE [-DLICENCE=EXPRESSION] -DPROGRAM=NAME
-#           -DVERSION=VERSION -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
+#           -DVERSION=VERSION -DRELEASE_DATE=YYYY-MM-DD -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
 #
-# -DPROGRAM, -DVERSION and -DSOURCE_DIR may be left out: the program is
-# then degreeswapper, the source folder the one above this script, and the
-# version the one its CMakeLists.txt sets as DEGREESWAPPER_VERSION, which
-# every file is named with.
+# -DPROGRAM and -DSOURCE_DIR may be left out: the program is then
+# degreeswapper, the source folder the one above this script. -DVERSION and
+# -DRELEASE_DATE are CMakeLists.txt's DEGREESWAPPER_VERSION and
+# DEGREESWAPPER_RELEASE_DATE, which packaging/release/project_version.sh
+# reads for a script run by hand.
 # Optional everywhere: -DHOMEPAGE=URL, the program's home page. The
-# document's one time is SOURCE_DATE_EPOCH's, else the project's release
-# date; its serial number is derived from the file's name, version and
+# document's one time is the one packaging/shared/source_date_epoch.cmake
+# gives; its serial number is derived from the file's name, version and
 # hash; every list is sorted: one file gives one SBOM.
 cmake_minimum_required(VERSION 3.25)
 
 # By default the program is degreeswapper, the source folder the one that
-# holds this script's packaging/, and the version its CMakeLists.txt's DEGREESWAPPER_VERSION gives.
+# holds this script's packaging/.
 if(NOT DEFINED PROGRAM)
     set(PROGRAM degreeswapper)
 endif()
 if(NOT DEFINED SOURCE_DIR)
     get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 endif()
-if(NOT DEFINED VERSION)
-    file(READ "${SOURCE_DIR}/CMakeLists.txt" project_text)
-    if(project_text MATCHES "\nset\\(DEGREESWAPPER_VERSION ([^ \t\n)]+)\\)")
-        set(VERSION ${CMAKE_MATCH_1})
-    endif()
-endif()
-foreach(variable MODE ARTEFACT PROGRAM VERSION SOURCE_DIR OUTPUT)
+foreach(variable MODE ARTEFACT PROGRAM VERSION RELEASE_DATE SOURCE_DIR OUTPUT)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "sbom.cmake needs -D${variable}=... (see the top of ${CMAKE_CURRENT_LIST_FILE})")
     endif()
@@ -449,15 +444,10 @@ else()
 endif()
 
 # ---- The document ----------------------------------------------------------------
-# Its time: SOURCE_DATE_EPOCH's, which string(TIMESTAMP) takes when it is
-# set, else the release date's midnight, as the changelogs have it.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-    string(TIMESTAMP timestamp "%Y-%m-%dT%H:%M:%SZ" UTC)
-else()
-    file(STRINGS "${SOURCE_DIR}/CMakeLists.txt" date_line REGEX "^set\\(DEGREESWAPPER_RELEASE_DATE " LIMIT_COUNT 1)
-    string(REGEX REPLACE ".* ([0-9-]+)\\).*" "\\1" release_date "${date_line}")
-    set(timestamp "${release_date}T00:00:00Z")
-endif()
+# Its time: SOURCE_DATE_EPOCH's, which string(TIMESTAMP) takes.
+include(${SOURCE_DIR}/packaging/shared/source_date_epoch.cmake)
+set_source_date_epoch("${SOURCE_DIR}" "${RELEASE_DATE}")
+string(TIMESTAMP timestamp "%Y-%m-%dT%H:%M:%SZ" UTC)
 # The namespace is the URL namespace of RFC 4122.
 string(UUID serial NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8
     NAME "${artefact_name} ${VERSION} ${artefact_hash}" TYPE SHA1)

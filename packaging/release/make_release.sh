@@ -48,6 +48,7 @@ source=$(cd "$(dirname "$0")/../.." && pwd -P)
 unset SOURCE_DATE_EPOCH
 export LC_ALL=C
 umask 022
+. "$source/packaging/release/project_version.sh"
 
 fail() {
     echo "make_release: $*" >&2
@@ -130,8 +131,8 @@ name=$(basename "$tarball" .tar.gz)
 tar -xzf "$tarball" -C "$work/unpacked"
 tree=$work/unpacked/$name
 [ -f "$tree/CMakeLists.txt" ] || fail "$(basename "$tarball") holds no $name/CMakeLists.txt"
-version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' "$tree/CMakeLists.txt")
-release_date=$(sed -n 's/^set(DEGREESWAPPER_RELEASE_DATE \([^ )]*\))$/\1/p' "$tree/CMakeLists.txt")
+version=$(project_version VERSION "$tree/CMakeLists.txt")
+release_date=$(project_version RELEASE_DATE "$tree/CMakeLists.txt")
 [ "$name" = "degreeswapper-$version" ] || fail "$(basename "$tarball") holds version ${version:-none}, not the one its name gives"
 
 # ---- Release or snapshot --------------------------------------------------------------
@@ -397,7 +398,7 @@ echo "C library sources (${c_library_sources[*]}): $((SECONDS - start)) s"
 sbom() { # MODE ARTEFACT [CMAKE_OPTION...]
     local mode=$1 artefact=$2
     shift 2
-    cmake -DMODE="$mode" -DARTEFACT="$artefact" -DPROGRAM=degreeswapper -DVERSION="$version" \
+    cmake -DMODE="$mode" -DARTEFACT="$artefact" -DPROGRAM=degreeswapper -DVERSION="$version" -DRELEASE_DATE="$release_date" \
         -DSOURCE_DIR="$tree" -DOUTPUT="$artefact.cdx.json" "$@" -P "$tree/packaging/notices/sbom.cmake"
 }
 # The program inside a .deb or .rpm.

@@ -23,7 +23,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     get_filename_component(package_name "${package}" NAME)
     execute_process(
         COMMAND ${CMAKE_COMMAND} -DMODE=binary "-DARTEFACT=${package}" "-DMAP=${CPACK_DEGREESWAPPER_MAP}"
-            -DPROGRAM=degreeswapper "-DVERSION=${CPACK_DEGREESWAPPER_VERSION}" "-DHOMEPAGE=${CPACK_DEGREESWAPPER_HOMEPAGE}"
+            -DPROGRAM=degreeswapper "-DVERSION=${CPACK_DEGREESWAPPER_VERSION}"
+            "-DRELEASE_DATE=${CPACK_DEGREESWAPPER_RELEASE_DATE}" "-DHOMEPAGE=${CPACK_DEGREESWAPPER_HOMEPAGE}"
             "-DSOURCE_DIR=${CPACK_DEGREESWAPPER_SOURCE_DIR}" "-DOUTPUT=${CPACK_PACKAGE_DIRECTORY}/${package_name}.cdx.json"
             -P "${CPACK_DEGREESWAPPER_SOURCE_DIR}/packaging/notices/sbom.cmake"
         COMMAND_ERROR_IS_FATAL ANY)
