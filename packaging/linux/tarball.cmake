@@ -11,14 +11,8 @@
 target_link_options(degreeswapper PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/degreeswapper.map)
 set(tarball_folder degreeswapper-${DEGREESWAPPER_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-linux)
 set(tarball_staging ${PROJECT_BINARY_DIR}/linux_tarball)
-add_custom_command(OUTPUT ${tarball_staging}/NOTICES
-    COMMAND ${CMAKE_COMMAND} -DMAP=${PROJECT_BINARY_DIR}/degreeswapper.map -DPROGRAM=degreeswapper
-        -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT=${tarball_staging}/NOTICES
-        -P ${PROJECT_SOURCE_DIR}/packaging/notices/notices.cmake
-    DEPENDS degreeswapper ${PROJECT_SOURCE_DIR}/packaging/notices/notices.cmake
-        ${PROJECT_SOURCE_DIR}/packaging/notices/linked_libraries.cmake ${PROJECT_SOURCE_DIR}/packaging/notices/library_table.cmake
-        ${PROJECT_SOURCE_DIR}/packaging/notices/ryu_notice.txt ${PROJECT_SOURCE_DIR}/packaging/notices/glibc_static_terms.txt
-    VERBATIM)
+include(packaging/notices/add_notices.cmake)
+add_notices(OUTPUT ${tarball_staging}/NOTICES PROGRAM degreeswapper)
 add_custom_target(notices ALL DEPENDS ${tarball_staging}/NOTICES)
 
 # ---- README ----------------------------------------------------------------------
