@@ -1,19 +1,52 @@
 # SPDX-License-Identifier: MIT
-# The notices of every library family that the Windows program, the web
-# page's module or the static Linux program may hold, one row each: the
-# family, as packaging/notices/linked_libraries.cmake finds it in a linker map; its
-# name and licence as NOTICES.txt heads them (the licence chosen, where the
-# library offers a choice); the file holding its notice: Debian's copyright
-# file of the package that installs it, or the library's own licence where
-# Debian's files hold none; the same licence as an SPDX expression, for the
-# SBOM; the Debian package that provides the family's files (a cross
-# build's is Debian's cross package of that name, PACKAGE-ARCH-cross), or
-# "" for code found inside other libraries; and, last, any files stating
-# the terms under which the library is linked in as it is here, which
-# NOTICES.txt gives after its notice. A family the map names without a row
-# here fails the build.
+# The table of every library family that the Windows program, the web
+# page's module or the static Linux program may hold, and how each is told
+# from the files a linker took or the shared libraries a program loads.
+# Included by packaging/notices/linked_libraries.cmake (the map's reader,
+# for NOTICES.txt and the SBOMs) and packaging/notices/sbom.cmake (a
+# package's shared libraries); it needs nothing else. It defines:
+#   table_families         every family, in the table's order, and for
+#                          each FAMILY its row: name_of_FAMILY,
+#                          licence_of_FAMILY, text_of_FAMILY, spdx_of_FAMILY,
+#                          package_of_FAMILY, terms_of_FAMILY;
+#   library_sources        pairs of a family and its Debian source package,
+#                          for the families whose source goes with the program;
+#   file_families, code_families, shared_library_families
+#                          pairs of a pattern and a family (see below);
+#   match_families(TEXT PAIRS FIRST OUTPUT_VARIABLE).
+#
+# One row each: the family, as the patterns below find it; its name and
+# licence as NOTICES.txt heads them (the licence chosen, where the library
+# offers a choice); the file holding its notice: Debian's copyright file of
+# the package that installs it, or the library's own licence where Debian's
+# files hold none; the same licence as an SPDX expression, for the SBOM;
+# the Debian package that provides the family's files (a cross build's is
+# Debian's cross package of that name, PACKAGE-ARCH-cross), or "" for code
+# found inside other libraries; and, last, any files stating the terms
+# under which the library is linked in as it is here, which NOTICES.txt
+# gives after its notice. A family a map names without a row here fails
+# the build.
 #
 # notice_row(FAMILY NAME LICENCE TEXT SPDX PACKAGE [TERMS...])
+include_guard(GLOBAL)
+
+set(table_families)
+function(notice_row family name licence text spdx package)
+    set(table_families ${table_families} ${family} PARENT_SCOPE)
+    set(name_of_${family} "${name}" PARENT_SCOPE)
+    set(licence_of_${family} "${licence}" PARENT_SCOPE)
+    set(text_of_${family} "${text}" PARENT_SCOPE)
+    set(spdx_of_${family} "${spdx}" PARENT_SCOPE)
+    set(package_of_${family} "${package}" PARENT_SCOPE)
+    set(terms_of_${family} "${ARGN}" PARENT_SCOPE)
+endfunction()
+
+# ---- The toolchain's versions in Debian's package names -----------------------------
+# Written for Debian 12 (bookworm): its native and cross g++ is GCC 12, its
+# WebAssembly runtimes LLVM 14's. The next Debian release names other
+# versions: change them here (and in .ci/run's package lists).
+set(debian_gcc 12)
+set(debian_llvm 14)
 
 # ---- Windows: mingw-w64 and GCC ----------------------------------------------------
 notice_row(mingw-w64 "mingw-w64's runtime" "ZPL-2.1, public domain and others"
@@ -39,19 +72,19 @@ notice_row(glibc "GNU C Library (glibc)" "LGPL-2.1-or-later, with parts under ot
 # and the name of its Debian source package.
 set(library_sources glibc glibc)
 notice_row(linux-libgcc "libgcc" "GPL-3.0-or-later with the GCC Runtime Library Exception"
-    /usr/share/doc/libgcc-12-dev/copyright "GPL-3.0-or-later WITH GCC-exception-3.1" libgcc-12-dev)
+    /usr/share/doc/libgcc-${debian_gcc}-dev/copyright "GPL-3.0-or-later WITH GCC-exception-3.1" libgcc-${debian_gcc}-dev)
 notice_row(linux-libstdc++ "libstdc++" "GPL-3.0-or-later with the GCC Runtime Library Exception"
-    /usr/share/doc/libstdc++-12-dev/copyright "GPL-3.0-or-later WITH GCC-exception-3.1" libstdc++-12-dev)
+    /usr/share/doc/libstdc++-${debian_gcc}-dev/copyright "GPL-3.0-or-later WITH GCC-exception-3.1" libstdc++-${debian_gcc}-dev)
 
 # ---- Web: WASI and LLVM ---------------------------------------------------------
 notice_row(wasi-libc "wasi-libc, with musl" "CC0-1.0, Apache-2.0, BSD and MIT (musl)"
     /usr/share/doc/wasi-libc/copyright "CC0-1.0 AND Apache-2.0 WITH LLVM-exception AND BSD-2-Clause AND MIT" wasi-libc)
 notice_row(libc++ "libc++" "Apache-2.0 with the LLVM exception"
-    /usr/share/doc/libc++-14-dev-wasm32/copyright "Apache-2.0 WITH LLVM-exception" libc++-14-dev-wasm32)
+    /usr/share/doc/libc++-${debian_llvm}-dev-wasm32/copyright "Apache-2.0 WITH LLVM-exception" libc++-${debian_llvm}-dev-wasm32)
 notice_row(libc++abi "libc++abi" "Apache-2.0 with the LLVM exception"
-    /usr/share/doc/libc++abi-14-dev-wasm32/copyright "Apache-2.0 WITH LLVM-exception" libc++abi-14-dev-wasm32)
+    /usr/share/doc/libc++abi-${debian_llvm}-dev-wasm32/copyright "Apache-2.0 WITH LLVM-exception" libc++abi-${debian_llvm}-dev-wasm32)
 notice_row(compiler-rt "compiler-rt's builtins" "Apache-2.0 with the LLVM exception"
-    /usr/share/doc/libclang-rt-14-dev-wasm32/copyright "Apache-2.0 WITH LLVM-exception" libclang-rt-14-dev-wasm32)
+    /usr/share/doc/libclang-rt-${debian_llvm}-dev-wasm32/copyright "Apache-2.0 WITH LLVM-exception" libclang-rt-${debian_llvm}-dev-wasm32)
 
 # ---- Inside the standard libraries or compiled in -----------------------------------
 # libstdc++ reads numbers with fast_float and writes them with Ryu; libc++
@@ -61,3 +94,56 @@ notice_row(fast_float "fast_float" "MIT (chosen of MIT or Apache-2.0)"
     /usr/share/doc/libfast-float-dev/copyright "MIT" "")
 notice_row(ryu "Ryu" "BSL-1.0 (chosen of Apache-2.0 or BSL-1.0)"
     packaging/notices/ryu_notice.txt "BSL-1.0" "")
+
+# ---- Telling the families apart ---------------------------------------------------------
+# Pairs of a pattern and a family. A library the linker took from outside
+# the build (an absolute path) belongs to the family of the first pattern
+# it matches. A static Linux program's C and C++ runtimes come from other
+# packages than the Windows program's, under other terms: they are families
+# of their own, matched first.
+set(file_families
+    "/gcc(-cross)?/[^/]+-linux-gnu/[^/]+/libstdc\\+\\+\\.a$" linux-libstdc++
+    "/gcc(-cross)?/[^/]+-linux-gnu/[^/]+/(libgcc(_eh)?\\.a|crt[^/]*\\.o)$" linux-libgcc
+    "/(usr/lib/[^/]+-linux-gnu|usr/[^/]+-linux-gnu/lib)/(lib(c|m|pthread|dl|rt|mvec)(-[0-9.]+)?\\.a|[a-zA-Z]*crt[1in]\\.o)$" glibc
+    "/libstdc\\+\\+\\.a$" libstdc++
+    "/libgcc(_eh)?\\.a$|/crt(begin|end)\\.o$" libgcc
+    "/libssp(_nonshared)?\\.a$" libssp
+    "/x86_64-w64-mingw32/lib/lib(win)?pthread\\.a$" winpthreads
+    "/x86_64-w64-mingw32/lib/[^/]+\\.[ao]$" mingw-w64
+    "/libc\\+\\+\\.a$" libc++
+    "/libc\\+\\+abi\\.a$" libc++abi
+    "/libclang_rt\\.[^/]+\\.a$" compiler-rt
+    "/wasm32-wasi/[^/]+\\.[ao]$" wasi-libc)
+# Libraries inside others, or compiled in from their headers, show only by
+# their code's names, on any line of the map: fast_float's namespace, Ryu's
+# namespace in libstdc++ and its objects in libc++.
+set(code_families
+    "fast_float" fast_float
+    "[0-9]ryu[0-9]|/libc\\+\\+\\.a\\((d2fixed|d2s|f2s)\\.cpp\\.o\\)" ryu)
+
+# Each shared library a program names in DT_NEEDED (a .deb's or .rpm's),
+# by its soname.
+set(shared_library_families
+    "^lib(c|m|pthread|dl|rt|mvec)\\.so\\." glibc
+    "^libstdc\\+\\+\\.so\\." linux-libstdc++
+    "^libgcc_s\\.so\\." linux-libgcc)
+
+# Sets OUTPUT_VARIABLE to the families of PAIRS whose pattern TEXT matches:
+# the first one only, with FIRST.
+function(match_families text pairs first output_variable)
+    set(matched)
+    list(LENGTH pairs count)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE 0 ${last} 2)
+        math(EXPR family_index "${index} + 1")
+        list(GET pairs ${index} pattern)
+        list(GET pairs ${family_index} family)
+        if(text MATCHES "${pattern}")
+            list(APPEND matched ${family})
+            if(first)
+                break()
+            endif()
+        endif()
+    endforeach()
+    set(${output_variable} ${matched} PARENT_SCOPE)
+endfunction()

@@ -65,6 +65,9 @@ foreach(variable ARTEFACT OUTPUT MAP EXECUTABLE SOURCE_DIR)
     endif()
 endforeach()
 
+# The library table, its family matcher and the map's reader.
+include(${CMAKE_CURRENT_LIST_DIR}/linked_libraries.cmake)
+
 # ---- JSON ----------------------------------------------------------------------------
 # CMake's string(JSON) keeps an object's members sorted by name and writes
 # them indented, the same way every time.
@@ -117,14 +120,7 @@ endfunction()
 # package_of_file_HASH, HASH the MD5 of the file's path, to its
 # NAME;VERSION;ARCHITECTURE, or to nothing where no package did.
 function(find_debian_packages files)
-    # dpkg records /lib's files where Debian installs them, before /usr was merged.
-    set(candidates)
-    foreach(file IN LISTS files)
-        list(APPEND candidates "${file}")
-        if(file MATCHES "^/usr(/lib.*)$")
-            list(APPEND candidates "${CMAKE_MATCH_1}")
-        endif()
-    endforeach()
+    dpkg_search_paths("${files}" candidates)
     # It fails when any one is of no package, and still names the others'.
     execute_process(COMMAND dpkg-query --search ${candidates} OUTPUT_VARIABLE owners ERROR_QUIET)
     string(REPLACE "\n" ";" owners "${owners}")
@@ -235,8 +231,8 @@ set(program_dependencies)
 # was linked in, and its reference to program_dependencies. Where the
 # table names the family's package, the files the linker took must come
 # from it (or its cross build's package), so that table and build agree.
-macro(add_linked_libraries)
-    include(${CMAKE_CURRENT_LIST_DIR}/linked_libraries.cmake)
+function(add_linked_libraries)
+    read_linked_libraries("${MAP}" "${PROGRAM}")
     foreach(family IN LISTS linked_families)
         new_component(library "library:${family}" "${name_of_${family}}" component)
         set_licence(component "${spdx_of_${family}}")
@@ -277,17 +273,16 @@ macro(add_linked_libraries)
         list(APPEND components "${component}")
         list(APPEND program_dependencies "library:${family}")
     endforeach()
-endmacro()
+    set(components "${components}" PARENT_SCOPE)
+    set(program_dependencies "${program_dependencies}" PARENT_SCOPE)
+endfunction()
 
 # ---- Shared libraries ---------------------------------------------------------------
-# Each shared library the program names in DT_NEEDED, of the family whose
-# row gives its licence.
-set(shared_library_families
-    "^lib(c|m|pthread|dl|rt|mvec)\\.so\\." glibc
-    "^libstdc\\+\\+\\.so\\." linux-libstdc++
-    "^libgcc_s\\.so\\." linux-libgcc)
-
-macro(add_shared_libraries)
+# Appends to components a library component for each shared library the
+# program EXECUTABLE names in DT_NEEDED, of the family whose row (see
+# packaging/notices/library_table.cmake's shared_library_families) gives
+# its licence, and its reference to program_dependencies.
+function(add_shared_libraries)
     if(NOT DEFINED EXECUTABLE OR NOT EXISTS "${EXECUTABLE}")
         message(FATAL_ERROR "The package mode needs -DEXECUTABLE=..., the program the package holds")
     endif()
@@ -296,14 +291,6 @@ macro(add_shared_libraries)
     string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" needed_entries "${dynamic}")
     execute_process(COMMAND dpkg-architecture --query DEB_HOST_MULTIARCH
         OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    # The table's rows, for the licences.
-    set(table_families)
-    function(notice_row family name licence text spdx package)
-        set(table_families ${table_families} ${family} PARENT_SCOPE)
-        set(name_of_${family} "${name}" PARENT_SCOPE)
-        set(spdx_of_${family} "${spdx}" PARENT_SCOPE)
-    endfunction()
-    include(${SOURCE_DIR}/packaging/notices/library_table.cmake)
     set(sonames)
     foreach(entry IN LISTS needed_entries)
         string(REGEX REPLACE ".*\\[(.+)\\]$" "\\1" soname "${entry}")
@@ -311,20 +298,10 @@ macro(add_shared_libraries)
     endforeach()
     list(SORT sonames)
     foreach(soname IN LISTS sonames)
-        set(family)
-        list(LENGTH shared_library_families count)
-        math(EXPR last "${count} - 1")
-        foreach(index RANGE 0 ${last} 2)
-            math(EXPR family_index "${index} + 1")
-            list(GET shared_library_families ${index} pattern)
-            if(soname MATCHES "${pattern}")
-                list(GET shared_library_families ${family_index} family)
-                break()
-            endif()
-        endforeach()
+        match_families("${soname}" "${shared_library_families}" TRUE family)
         if(NOT family)
-            message(FATAL_ERROR "${EXECUTABLE} needs ${soname}, of no library family that packaging/notices/sbom.cmake knows: "
-                "name it there, with its row in packaging/notices/library_table.cmake")
+            message(FATAL_ERROR "${EXECUTABLE} needs ${soname}, of no library family that packaging/notices/library_table.cmake "
+                "knows: name it in its shared_library_families, with its row")
         endif()
         new_component(library "shared-library:${soname}" "${soname}" component)
         set_licence(component "${spdx_of_${family}}")
@@ -347,7 +324,9 @@ macro(add_shared_libraries)
         list(APPEND components "${component}")
         list(APPEND program_dependencies "shared-library:${soname}")
     endforeach()
-endmacro()
+    set(components "${components}" PARENT_SCOPE)
+    set(program_dependencies "${program_dependencies}" PARENT_SCOPE)
+endfunction()
 
 # ---- Source files ---------------------------------------------------------------------
 # Sets OUTPUT_VARIABLE to the files of the archive or source package
