@@ -5,6 +5,7 @@
 # holding the program, stripped, its man page, the README written for
 # someone who downloaded it, the licence and the third-party notices; and
 # beside it, the tarball's SBOM, degreeswapper-VERSION-PROCESSOR-linux.tar.gz.cdx.json.
+include_guard(GLOBAL)
 
 # ---- Third-party notices ---------------------------------------------------------
 # From the linker's map, as the Windows program's are (see packaging/notices/notices.cmake).
@@ -41,6 +42,8 @@ add_custom_command(OUTPUT ${tarball} ${tarball}.cdx.json
         -P ${PROJECT_SOURCE_DIR}/packaging/linux/tarball_pack.cmake
     DEPENDS degreeswapper ${tarball_staging}/NOTICES ${tarball_staging}/README ${documents}/degreeswapper.1
         ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/linux/tarball_pack.cmake
-        ${PROJECT_SOURCE_DIR}/packaging/notices/sbom.cmake ${PROJECT_SOURCE_DIR}/packaging/shared/source_date_epoch.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/notices/sbom.cmake ${PROJECT_SOURCE_DIR}/packaging/notices/sbom_source.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/notices/linked_libraries.cmake ${PROJECT_SOURCE_DIR}/packaging/notices/library_table.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/shared/source_date_epoch.cmake
     VERBATIM)
 add_custom_target(linux_tarball DEPENDS ${tarball} ${tarball}.cdx.json)

@@ -13,7 +13,7 @@
 #                          for the families whose source goes with the program;
 #   file_families, code_families, shared_library_families
 #                          pairs of a pattern and a family (see below);
-#   match_families(TEXT PAIRS FIRST OUTPUT_VARIABLE).
+#   match_families(OUTPUT_VARIABLE TEXT PAIRS [FIRST]).
 #
 # One row each: the family, as the patterns below find it; its name and
 # licence as NOTICES.txt heads them (the licence chosen, where the library
@@ -27,18 +27,26 @@
 # gives after its notice. A family a map names without a row here fails
 # the build.
 #
-# notice_row(FAMILY NAME LICENCE TEXT SPDX PACKAGE [TERMS...])
+# notice_row(FAMILY NAME name LICENCE licence TEXT file SPDX expression PACKAGE package
+#            [TERMS file...])
 include_guard(GLOBAL)
 
 set(table_families)
-function(notice_row family name licence text spdx package)
+function(notice_row family)
+    cmake_parse_arguments(PARSE_ARGV 1 row "" "NAME;LICENCE;TEXT;SPDX;PACKAGE" "TERMS")
+    # PACKAGE "" is a family of no package of its own.
+    if(NOT DEFINED row_NAME OR NOT DEFINED row_LICENCE OR NOT DEFINED row_TEXT OR NOT DEFINED row_SPDX
+            OR row_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "The row of ${family} in packaging/notices/library_table.cmake is not "
+            "notice_row(FAMILY NAME name LICENCE licence TEXT file SPDX expression PACKAGE package [TERMS file...])")
+    endif()
     set(table_families ${table_families} ${family} PARENT_SCOPE)
-    set(name_of_${family} "${name}" PARENT_SCOPE)
-    set(licence_of_${family} "${licence}" PARENT_SCOPE)
-    set(text_of_${family} "${text}" PARENT_SCOPE)
-    set(spdx_of_${family} "${spdx}" PARENT_SCOPE)
-    set(package_of_${family} "${package}" PARENT_SCOPE)
-    set(terms_of_${family} "${ARGN}" PARENT_SCOPE)
+    set(name_of_${family} "${row_NAME}" PARENT_SCOPE)
+    set(licence_of_${family} "${row_LICENCE}" PARENT_SCOPE)
+    set(text_of_${family} "${row_TEXT}" PARENT_SCOPE)
+    set(spdx_of_${family} "${row_SPDX}" PARENT_SCOPE)
+    set(package_of_${family} "${row_PACKAGE}" PARENT_SCOPE)
+    set(terms_of_${family} "${row_TERMS}" PARENT_SCOPE)
 endfunction()
 
 # ---- The toolchain's versions in Debian's package names -----------------------------
@@ -49,51 +57,65 @@ set(debian_gcc 12)
 set(debian_llvm 14)
 
 # ---- Windows: mingw-w64 and GCC ----------------------------------------------------
-notice_row(mingw-w64 "mingw-w64's runtime" "ZPL-2.1, public domain and others"
-    /usr/share/doc/mingw-w64-x86-64-dev/copyright "ZPL-2.1 AND LicenseRef-public-domain" mingw-w64-x86-64-dev)
-notice_row(winpthreads "mingw-w64's winpthreads" "MIT and BSD-3-Clause"
-    /usr/share/doc/mingw-w64-x86-64-dev/copyright "MIT AND BSD-3-Clause" mingw-w64-x86-64-dev)
-notice_row(libgcc "libgcc" "GPL-3.0-or-later with the GCC Runtime Library Exception"
-    /usr/share/doc/gcc-mingw-w64-x86-64-posix/copyright "GPL-3.0-or-later WITH GCC-exception-3.1" gcc-mingw-w64-x86-64-posix)
-notice_row(libssp "libssp" "GPL-3.0-or-later with the GCC Runtime Library Exception"
-    /usr/share/doc/gcc-mingw-w64-x86-64-posix/copyright "GPL-3.0-or-later WITH GCC-exception-3.1" gcc-mingw-w64-x86-64-posix)
-notice_row(libstdc++ "libstdc++" "GPL-3.0-or-later with the GCC Runtime Library Exception"
-    /usr/share/doc/g++-mingw-w64-x86-64-posix/copyright "GPL-3.0-or-later WITH GCC-exception-3.1" g++-mingw-w64-x86-64-posix)
+notice_row(mingw-w64 NAME "mingw-w64's runtime" LICENCE "ZPL-2.1, public domain and others"
+    TEXT /usr/share/doc/mingw-w64-x86-64-dev/copyright
+    SPDX "ZPL-2.1 AND LicenseRef-public-domain" PACKAGE mingw-w64-x86-64-dev)
+notice_row(winpthreads NAME "mingw-w64's winpthreads" LICENCE "MIT and BSD-3-Clause"
+    TEXT /usr/share/doc/mingw-w64-x86-64-dev/copyright
+    SPDX "MIT AND BSD-3-Clause" PACKAGE mingw-w64-x86-64-dev)
+notice_row(libgcc NAME "libgcc" LICENCE "GPL-3.0-or-later with the GCC Runtime Library Exception"
+    TEXT /usr/share/doc/gcc-mingw-w64-x86-64-posix/copyright
+    SPDX "GPL-3.0-or-later WITH GCC-exception-3.1" PACKAGE gcc-mingw-w64-x86-64-posix)
+notice_row(libssp NAME "libssp" LICENCE "GPL-3.0-or-later with the GCC Runtime Library Exception"
+    TEXT /usr/share/doc/gcc-mingw-w64-x86-64-posix/copyright
+    SPDX "GPL-3.0-or-later WITH GCC-exception-3.1" PACKAGE gcc-mingw-w64-x86-64-posix)
+notice_row(libstdc++ NAME "libstdc++" LICENCE "GPL-3.0-or-later with the GCC Runtime Library Exception"
+    TEXT /usr/share/doc/g++-mingw-w64-x86-64-posix/copyright
+    SPDX "GPL-3.0-or-later WITH GCC-exception-3.1" PACKAGE g++-mingw-w64-x86-64-posix)
 
 # ---- Static Linux: glibc and GCC ----------------------------------------------------
 # glibc's LGPL asks more of a statically linked program than of one that
 # loads it: that its user can link it again with a changed library, which
 # the terms file says how to do, and that the licence's text goes with it.
-notice_row(glibc "GNU C Library (glibc)" "LGPL-2.1-or-later, with parts under other free licences"
-    /usr/share/doc/libc6-dev/copyright "LGPL-2.1-or-later" libc6-dev
-    packaging/notices/glibc_static_terms.txt /usr/share/common-licenses/LGPL-2.1)
+notice_row(glibc NAME "GNU C Library (glibc)" LICENCE "LGPL-2.1-or-later, with parts under other free licences"
+    TEXT /usr/share/doc/libc6-dev/copyright
+    SPDX "LGPL-2.1-or-later" PACKAGE libc6-dev
+    TERMS packaging/notices/glibc_static_terms.txt /usr/share/common-licenses/LGPL-2.1)
 # Its complete source goes with the program too (section 6a): the release
 # publishes Debian's source package beside the tarballs. Pairs of a family
 # and the name of its Debian source package.
 set(library_sources glibc glibc)
-notice_row(linux-libgcc "libgcc" "GPL-3.0-or-later with the GCC Runtime Library Exception"
-    /usr/share/doc/libgcc-${debian_gcc}-dev/copyright "GPL-3.0-or-later WITH GCC-exception-3.1" libgcc-${debian_gcc}-dev)
-notice_row(linux-libstdc++ "libstdc++" "GPL-3.0-or-later with the GCC Runtime Library Exception"
-    /usr/share/doc/libstdc++-${debian_gcc}-dev/copyright "GPL-3.0-or-later WITH GCC-exception-3.1" libstdc++-${debian_gcc}-dev)
+notice_row(linux-libgcc NAME "libgcc" LICENCE "GPL-3.0-or-later with the GCC Runtime Library Exception"
+    TEXT /usr/share/doc/libgcc-${debian_gcc}-dev/copyright
+    SPDX "GPL-3.0-or-later WITH GCC-exception-3.1" PACKAGE libgcc-${debian_gcc}-dev)
+notice_row(linux-libstdc++ NAME "libstdc++" LICENCE "GPL-3.0-or-later with the GCC Runtime Library Exception"
+    TEXT /usr/share/doc/libstdc++-${debian_gcc}-dev/copyright
+    SPDX "GPL-3.0-or-later WITH GCC-exception-3.1" PACKAGE libstdc++-${debian_gcc}-dev)
 
 # ---- Web: WASI and LLVM ---------------------------------------------------------
-notice_row(wasi-libc "wasi-libc, with musl" "CC0-1.0, Apache-2.0, BSD and MIT (musl)"
-    /usr/share/doc/wasi-libc/copyright "CC0-1.0 AND Apache-2.0 WITH LLVM-exception AND BSD-2-Clause AND MIT" wasi-libc)
-notice_row(libc++ "libc++" "Apache-2.0 with the LLVM exception"
-    /usr/share/doc/libc++-${debian_llvm}-dev-wasm32/copyright "Apache-2.0 WITH LLVM-exception" libc++-${debian_llvm}-dev-wasm32)
-notice_row(libc++abi "libc++abi" "Apache-2.0 with the LLVM exception"
-    /usr/share/doc/libc++abi-${debian_llvm}-dev-wasm32/copyright "Apache-2.0 WITH LLVM-exception" libc++abi-${debian_llvm}-dev-wasm32)
-notice_row(compiler-rt "compiler-rt's builtins" "Apache-2.0 with the LLVM exception"
-    /usr/share/doc/libclang-rt-${debian_llvm}-dev-wasm32/copyright "Apache-2.0 WITH LLVM-exception" libclang-rt-${debian_llvm}-dev-wasm32)
+notice_row(wasi-libc NAME "wasi-libc, with musl" LICENCE "CC0-1.0, Apache-2.0, BSD and MIT (musl)"
+    TEXT /usr/share/doc/wasi-libc/copyright
+    SPDX "CC0-1.0 AND Apache-2.0 WITH LLVM-exception AND BSD-2-Clause AND MIT" PACKAGE wasi-libc)
+notice_row(libc++ NAME "libc++" LICENCE "Apache-2.0 with the LLVM exception"
+    TEXT /usr/share/doc/libc++-${debian_llvm}-dev-wasm32/copyright
+    SPDX "Apache-2.0 WITH LLVM-exception" PACKAGE libc++-${debian_llvm}-dev-wasm32)
+notice_row(libc++abi NAME "libc++abi" LICENCE "Apache-2.0 with the LLVM exception"
+    TEXT /usr/share/doc/libc++abi-${debian_llvm}-dev-wasm32/copyright
+    SPDX "Apache-2.0 WITH LLVM-exception" PACKAGE libc++abi-${debian_llvm}-dev-wasm32)
+notice_row(compiler-rt NAME "compiler-rt's builtins" LICENCE "Apache-2.0 with the LLVM exception"
+    TEXT /usr/share/doc/libclang-rt-${debian_llvm}-dev-wasm32/copyright
+    SPDX "Apache-2.0 WITH LLVM-exception" PACKAGE libclang-rt-${debian_llvm}-dev-wasm32)
 
 # ---- Inside the standard libraries or compiled in -----------------------------------
 # libstdc++ reads numbers with fast_float and writes them with Ryu; libc++
 # writes them with Ryu; the web build compiles fast_float in from its header.
 # Either is found by its code's names, in whatever object holds it.
-notice_row(fast_float "fast_float" "MIT (chosen of MIT or Apache-2.0)"
-    /usr/share/doc/libfast-float-dev/copyright "MIT" "")
-notice_row(ryu "Ryu" "BSL-1.0 (chosen of Apache-2.0 or BSL-1.0)"
-    packaging/notices/ryu_notice.txt "BSL-1.0" "")
+notice_row(fast_float NAME "fast_float" LICENCE "MIT (chosen of MIT or Apache-2.0)"
+    TEXT /usr/share/doc/libfast-float-dev/copyright
+    SPDX "MIT" PACKAGE "")
+notice_row(ryu NAME "Ryu" LICENCE "BSL-1.0 (chosen of Apache-2.0 or BSL-1.0)"
+    TEXT packaging/notices/ryu_notice.txt
+    SPDX "BSL-1.0" PACKAGE "")
 
 # ---- Telling the families apart ---------------------------------------------------------
 # Pairs of a pattern and a family. A library the linker took from outside
@@ -130,7 +152,9 @@ set(shared_library_families
 
 # Sets OUTPUT_VARIABLE to the families of PAIRS whose pattern TEXT matches:
 # the first one only, with FIRST.
-function(match_families text pairs first output_variable)
+function(match_families output_variable text pairs)
+    cmake_parse_arguments(PARSE_ARGV 3 match "FIRST" "" "")
+    set(first ${match_FIRST})
     set(matched)
     list(LENGTH pairs count)
     math(EXPR last "${count} - 1")

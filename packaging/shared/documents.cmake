@@ -5,6 +5,7 @@
 # metainfo, and writes cpack's changelog from debian/changelog, in the
 # folder ${documents} of the build tree, and defines write_rpm_changelog for
 # the RPM package.
+include_guard(GLOBAL)
 set(documents ${PROJECT_BINARY_DIR}/documents)
 
 if(NOT DEGREESWAPPER_RELEASE_DATE MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")

@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Run by cpack on the finished zip. Its entries, as cpack writes them, hold
+# Run by cpack on each finished zip of CPACK_PACKAGE_FILES
+# (CPACK_POST_BUILD_SCRIPTS, set by packaging/shared/zip.cmake), with the
+# CPACK_DEGREESWAPPER_ variables zip.cmake and CMakeLists.txt set. Its entries, as cpack writes them, hold
 # the builder's user and group ids and the time of day in the builder's
 # timezone, and come in the order the file system lists them: the zip is
 # made again here with Info-ZIP's zip, its entries in a fixed order, with

@@ -3,6 +3,7 @@
 # with cmake/wasm32-wasi.cmake: the folder web/ of the build tree, which
 # works opened from disk (file://) and from any static host as it is, and
 # its zip, made by `cpack -G ZIP`: one folder holding the same files.
+include_guard(GLOBAL)
 
 # ---- Page folder ----------------------------------------------------------------
 set(web_folder ${PROJECT_BINARY_DIR}/web)

@@ -5,6 +5,7 @@
 # manual rendered for Windows, the licence and the third-party notices,
 # each a .txt file in UTF-8 with CR LF line ends, as any Notepad shows them.
 # The program itself carries its version, icon and manifest as resources.
+include_guard(GLOBAL)
 
 # ---- README and licence ---------------------------------------------------------
 configure_file(packaging/windows/readme.txt README.txt @ONLY NEWLINE_STYLE CRLF)
