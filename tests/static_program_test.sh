@@ -109,6 +109,7 @@ order)
     echo "packed from a folder listing its files as $(ls -U "$staging/$folder" | paste -sd ' '): members in name order, the same bytes as the build's tarball and SBOM"
     ;;
 time)
+    command -v git >/dev/null || { echo "no git, to make another project's work tree"; exit 77; }
     release_date=$(. "$source_dir/packaging/release/project_version.sh" && project_version RELEASE_DATE "$source_dir/CMakeLists.txt")
     other=$work/other-work-tree
     git init -q "$other"
