@@ -26,6 +26,8 @@
 # inotify-tools, busybox and npm ci's packages (the SBOM validator).
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
+. "$source/packaging/release/project_version.sh"
+. "$source/tests/release_test_helpers.sh"
 work=$(mktemp -d)
 export GNUPGHOME=$work/gnupg
 watcher=
@@ -42,8 +44,8 @@ fingerprint=$(gpg --batch --with-colons --list-secret-keys release-check@example
 clone=$work/clone
 git clone -q --no-checkout "$source" "$clone"
 git -C "$clone" checkout -q "$(git -C "$source" rev-parse HEAD)"
-version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' "$clone/CMakeLists.txt")
-release_date=$(sed -n 's/^set(DEGREESWAPPER_RELEASE_DATE \([^ )]*\))$/\1/p' "$clone/CMakeLists.txt")
+version=$(project_version VERSION "$clone/CMakeLists.txt")
+release_date=$(project_version RELEASE_DATE "$clone/CMakeLists.txt")
 (
     cd "$clone"
     if [[ $version == *~dev ]]; then
@@ -62,13 +64,7 @@ echo "the clone bumped to $version of $release_date, tagged v$version, with the 
 # Watched as its files arrive.
 release=$work/release
 mkdir "$release"
-inotifywait -m -e moved_to,create --format %f "$release" >"$work/arrivals" 2>"$work/watching" &
-watcher=$!
-for _ in $(seq 100); do
-    ! grep -q 'Watches established' "$work/watching" || break
-    sleep 0.1
-done
-grep -q 'Watches established' "$work/watching" || { cat "$work/watching"; echo "inotifywait did not start within 10 s"; exit 1; }
+start_watching "$release" "$work"
 step=$SECONDS
 (cd "$clone" && umask 022 && TZ=Pacific/Kiritimati packaging/release/make_release.sh --key "$fingerprint" --leave-out-unsourced "$release") | tee "$work/said"
 echo "the release made: $((SECONDS - step)) s"

@@ -14,7 +14,6 @@ set -euo pipefail
 source=$1 version=$2 release_date=$3 summary=$4 homepage=$5 maintainer=$6
 debian_depends=$7 rpm_requires=$8
 control=$source/debian/control
-changelog=$source/debian/changelog
 recipe=$source/packaging/degreeswapper.spec
 description=$source/packaging/shared/description.txt
 faults=0
@@ -52,22 +51,19 @@ expect "debian/control's Depends" \
     "\${misc:Depends}, \${shlibs:Depends}${debian_depends:+, $debian_depends}"
 expect "the recipe's Requires" "$(sed -n 's/^Requires: *//p' "$recipe" | paste -sd ' ')" "${rpm_requires//;/ }"
 
-# The newest entry is of VERSION, and the first entry of VERSION, its first
-# revision, has the release date: later revisions have dates of their own.
-expect "debian/changelog's newest version" "$(sed -n '1s/^degreeswapper (\([^-)]*\)-[^)]*).*/\1/p' "$changelog")" "$version"
-expect "the date of debian/changelog's first entry of $version" \
-    "$(sed -n "/^degreeswapper ($version-/,/^ -- /s/^ -- .*  //p" "$changelog" | tail -1)" \
-    "$(LC_ALL=C date -u -d "$release_date" '+%a, %d %b %Y %H:%M:%S +0000')"
+# The version and its date, as the release command requires them.
+. "$source/packaging/release/version_agreement.sh"
+while IFS= read -r disagreement; do
+    echo "$disagreement"
+    faults=$((faults + 1))
+done < <(version_disagreements "$source" "$version" "$release_date")
 
 expect "the recipe's Name" "$(field "$recipe" Name)" degreeswapper
-expect "the recipe's Version" "$(field "$recipe" Version)" "$version"
 expect "the recipe's Summary" "$(field "$recipe" Summary)" "$summary"
 expect "the recipe's URL" "$(field "$recipe" URL)" "$homepage"
 expect "the recipe's %description" "$(sed -n '/^%description$/,/^%/{/^%/!p}' "$recipe" | sed '${/^$/d}')" "$(cat "$description")"
-expect "the recipe's newest %changelog entry of version" \
-    "$(sed -n '/^%changelog$/{n;s/.* - \([^-]*\)-[^-]*$/\1/p;q}' "$recipe")" "$version"
-expect "the recipe's first %changelog entry of $version" \
-    "$(sed -n '/^%changelog$/,${/^\* .* - '"$version"'-[^-]*$/p}' "$recipe" | tail -1 | sed 's/ - [^ ]*$//')" \
-    "* $(LC_ALL=C date -u -d "$release_date" '+%a %b %d %Y') $maintainer"
+expect "the maintainer of the recipe's first %changelog entry of $version" \
+    "$(sed -n '/^%changelog$/,${/^\* .* - '"$version"'-[^-]*$/p}' "$recipe" | tail -1 | sed 's/^\* ... ... .. .... //; s/ - [^ ]*$//')" \
+    "$maintainer"
 
 ((faults == 0))

@@ -28,6 +28,8 @@
 # Needs git, gpg (gnupg) and inotifywait (inotify-tools).
 set -euo pipefail
 source=$(realpath "$1")
+. "$source/packaging/release/project_version.sh"
+. "$source/tests/release_test_helpers.sh"
 work=$(mktemp -d)
 watcher=
 # Stops the gpg-agent of every keyring the test made; the rows start them.
@@ -57,16 +59,8 @@ project_fingerprint=$(gpg --batch --with-colons --list-keys release-test@example
 # then made the release NEXT of 2026-12-20 in every file that names it,
 # with a security contact and the project's key, committed and tagged
 # vNEXT. Each row changes a copy of it.
-git clone -q --no-checkout "$source" "$work/clone"
-git -C "$work/clone" checkout -q "$(git -C "$source" rev-parse HEAD)"
+version=$(development_clone "$source" "$work/clone")
 cd "$work/clone"
-version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' CMakeLists.txt)
-if [[ $version != *~dev ]]; then
-    IFS=. read -r major minor patch <<<"$version"
-    version=$major.$minor.$((patch + 1))~dev
-    sed -i "s/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION $version)/" CMakeLists.txt
-    git commit -qam "development version"
-fi
 git tag dev-state
 next=${version%~dev}
 debian_date=$(date -u -d 2026-12-20 '+%a, %d %b %Y %H:%M:%S +0000')
@@ -134,7 +128,7 @@ a release candidate's version|sed -i 's/^set(DEGREESWAPPER_VERSION .*/set(DEGREE
 a version with a suffix|sed -i 's/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION NEXT-rc1)/' CMakeLists.txt && commit|empty|--key release-test@example.org|version NEXT-rc1 (CMakeLists.txt) is neither a release
 NEWS.md's date differs|sed -i '0,/^## .*/s/(2026-12-20)/(2026-12-21)/' NEWS.md && commit|empty|--key release-test@example.org|is a release, but:.*NEWS.md gives NEXT 2026-12-21, not NEXT 2026-12-20.*packaging/release/set_version.sh NEXT 2026-12-20 sets them all
 debian/changelog's date differs|sed -i '0,/^ -- /s/Sun, 20 Dec/Mon, 21 Dec/' debian/changelog && commit|empty|--key release-test@example.org|debian/changelog gives NEXT 2026-12-21, not NEXT 2026-12-20
-debian/changelog's date converted to UTC is the next day|sed -i '0,/^ -- /s/Sun, 20 Dec 2026 00:00:00 +0000/Sun, 20 Dec 2026 19:00:00 -0800/' debian/changelog && commit|empty|--key release-test@example.org|builds: making the release of degreeswapper NEXT (2026-12-20)
+debian/changelog's date converted to UTC is the next day|sed -i '0,/^ -- /s/Sun, 20 Dec 2026 00:00:00 +0000/Sun, 20 Dec 2026 19:00:00 -0800/' debian/changelog && commit|empty|--key release-test@example.org|debian/changelog's first entry of NEXT is dated Sun, 20 Dec 2026 19:00:00 -0800, not Sun, 20 Dec 2026 00:00:00 +0000, its day's midnight in UTC
 debian/changelog names another version|sed -i '1s/(NEXT-1)/(9.9.9-1)/' debian/changelog && commit|empty|--key release-test@example.org|debian/changelog gives 9.9.9 2026-12-20, not NEXT 2026-12-20
 the recipe's %changelog names another version|sed -i '/^%changelog$/{n;s/ - NEXT-1$/ - 9.9.9-1/}' packaging/degreeswapper.spec && commit|empty|--key release-test@example.org|the RPM recipe's %changelog gives 9.9.9 2026-12-20, not NEXT 2026-12-20
 the recipe's %changelog names another day|sed -i '/^%changelog$/{n;s/^\* Sun Dec 20 2026 /* Mon Dec 21 2026 /}' packaging/degreeswapper.spec && commit|empty|--key release-test@example.org|the RPM recipe's %changelog gives NEXT 2026-12-21, not NEXT 2026-12-20
@@ -263,13 +257,7 @@ mkdir -p "$work/publish/made" "$work/publish/out"
 for file in degreeswapper-1.0.0.tar.gz degreeswapper-1.0.0.tar.gz.asc SHA256SUMS SHA256SUMS.asc signing-key.asc; do
     echo "$file" >"$work/publish/made/$file"
 done
-inotifywait -m -e moved_to,create --format %f "$work/publish/out" >"$work/arrivals" 2>"$work/watching" &
-watcher=$!
-for _ in $(seq 100); do
-    ! grep -q 'Watches established' "$work/watching" || break
-    sleep 0.1
-done
-grep -q 'Watches established' "$work/watching" || { cat "$work/watching"; echo "inotifywait did not start within 10 s"; exit 1; }
+start_watching "$work/publish/out" "$work"
 publish "$work/publish/made" "$work/publish/out"
 for _ in $(seq 100); do
     (($(wc -l <"$work/arrivals") >= 5)) && break

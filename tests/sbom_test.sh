@@ -37,11 +37,13 @@ if [ ! -f "$source_dir/node_modules/@cyclonedx/cyclonedx-library/package.json" ]
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' "$source_dir/CMakeLists.txt")
+. "$source_dir/packaging/release/project_version.sh"
+version=$(project_version VERSION "$source_dir/CMakeLists.txt")
+release_date=$(project_version RELEASE_DATE "$source_dir/CMakeLists.txt")
 sbom() { # MODE ARTEFACT OUTPUT [-DNAME=VALUE...]
     local mode=$1 artefact=$2 output=$3
     shift 3
-    cmake -DMODE="$mode" -DARTEFACT="$artefact" -DPROGRAM=degreeswapper -DVERSION="$version" \
+    cmake -DMODE="$mode" -DARTEFACT="$artefact" -DPROGRAM=degreeswapper -DVERSION="$version" -DRELEASE_DATE="$release_date" \
         -DSOURCE_DIR="$source_dir" -DOUTPUT="$output" "$@" -P "$source_dir/packaging/notices/sbom.cmake"
 }
 # What an SBOM says of the component NAME, or of the file it describes
@@ -80,18 +82,19 @@ fi
 
 # The table says which Debian package provides each library: a package
 # that dpkg names otherwise must stop the SBOM, not get the table's name.
-first_purl=$(python3 -c 'import json, sys
-print(next(c["purl"] for c in json.load(open(sys.argv[1]))["components"] if c.get("purl")))' "${sboms[0]}")
+# The first library with a package: its family, from its reference, and
+# its package, the table's row changed to name another after the rows.
+read -r family first_purl < <(python3 -c 'import json, sys
+print(next(c["bom-ref"].removeprefix("library:") + " " + c["purl"]
+           for c in json.load(open(sys.argv[1]))["components"] if c.get("purl") and c["bom-ref"].startswith("library:")))' "${sboms[0]}")
 package=${first_purl#pkg:deb/debian/}
 package=${package%%@*}
 package=$(sed 's/-[a-z0-9]*-cross$//' <<<"$package")
 mkdir -p "$work/other-table"
 cp -r "$source_dir/packaging" "$source_dir/CMakeLists.txt" "$work/other-table/"
-sed -i "s/\(\" \)$package\( \|)\|\$\)/\1$package-other\2/" "$work/other-table/packaging/notices/library_table.cmake"
-if cmp -s "$source_dir/packaging/notices/library_table.cmake" "$work/other-table/packaging/notices/library_table.cmake"; then
-    fail "packaging/notices/library_table.cmake names no package $package, which the SBOM gives"
-elif (cd "$work" && cmake -DMODE=binary -DARTEFACT="$program" -DMAP="$build/degreeswapper.map" -DVERSION="$version" \
-    -DSOURCE_DIR="$work/other-table" -DOUTPUT="$work/other.cdx.json" -P "$source_dir/packaging/notices/sbom.cmake") >"$work/other.log" 2>&1; then
+echo "set(package_of_$family $package-other)" >>"$work/other-table/packaging/notices/library_table.cmake"
+if (cd "$work" && cmake -DMODE=binary -DARTEFACT="$program" -DMAP="$build/degreeswapper.map" -DVERSION="$version" \
+    -DRELEASE_DATE="$release_date" -DSOURCE_DIR="$work/other-table" -DOUTPUT="$work/other.cdx.json" -P "$source_dir/packaging/notices/sbom.cmake") >"$work/other.log" 2>&1; then
     fail "with packaging/notices/library_table.cmake naming $package-other for $package's library, the SBOM was written"
 elif ! tr -s ' \n' '  ' <"$work/other.log" | grep -q "comes from Debian's $package[:a-z0-9-]*, but packaging/notices/library_table.cmake names $package-other"; then
     fail "with packaging/notices/library_table.cmake naming $package-other, the SBOM failed, but not for that: $(cat "$work/other.log")"

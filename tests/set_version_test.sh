@@ -10,22 +10,17 @@
 # Needs git and dch (devscripts).
 set -euo pipefail
 source=$(realpath "$1")
+. "$source/packaging/release/project_version.sh"
+. "$source/tests/release_test_helpers.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.org GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@example.org
 export LC_ALL=C
 
-git clone -q --no-checkout "$source" "$work/clone"
-git -C "$work/clone" checkout -q "$(git -C "$source" rev-parse HEAD)"
-cp "$source/packaging/release/set_version.sh" "$work/clone/packaging/release/set_version.sh"
+version=$(development_clone "$source" "$work/clone")
+cp "$source/packaging/release/set_version.sh" "$source/packaging/release/project_version.sh" "$work/clone/packaging/release/"
 cd "$work/clone"
-version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' CMakeLists.txt)
-if [[ $version != *~dev ]]; then
-    IFS=. read -r major minor patch <<<"$version"
-    version=$major.$minor.$((patch + 1))~dev
-    sed -i "s/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION $version)/" CMakeLists.txt
-fi
-git commit -qam "development version" >/dev/null || true
+git add packaging/release && git commit -qm "this checkout's set_version.sh" >/dev/null || true
 release=${version%~dev}
 IFS=. read -r major minor patch <<<"$release"
 later=$major.$minor.$((patch + 2))

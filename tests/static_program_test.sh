@@ -15,7 +15,11 @@
 #   order   packed again (packaging/linux/tarball_pack.cmake, with the
 #           build's PACK_OPTIONs) in a folder whose directory order is not
 #           its names' order: the members in name order, and the same bytes
-#           and SBOM as the build's tarball.
+#           and SBOM as the build's tarball;
+#   time    packed again from a copy of the source unpacked inside another
+#           git work tree, as a source tarball may be: every member and the
+#           SBOM take the release date's midnight, as from the tarball
+#           alone, not that tree's last commit.
 #
 # Usage: static_program_test.sh CHECK SOURCE_DIR BUILD_DIR PROGRAM PROCESSOR [PACK_OPTION...]
 set -euo pipefail
@@ -103,6 +107,28 @@ order)
             { echo "packed in $staging, whose folder lists its files in another order, $file differs from the build's"; exit 1; }
     done
     echo "packed from a folder listing its files as $(ls -U "$staging/$folder" | paste -sd ' '): members in name order, the same bytes as the build's tarball and SBOM"
+    ;;
+time)
+    command -v git >/dev/null || { echo "no git, to make another project's work tree"; exit 77; }
+    release_date=$(. "$source_dir/packaging/release/project_version.sh" && project_version RELEASE_DATE "$source_dir/CMakeLists.txt")
+    other=$work/other-work-tree
+    git init -q "$other"
+    GIT_AUTHOR_DATE=@1000000000 GIT_COMMITTER_DATE=@1000000000 \
+        git -C "$other" -c user.name=test -c user.email=test@example.org commit -q --allow-empty -m "another project"
+    copy=$other/degreeswapper
+    mkdir "$copy" "$work/staging"
+    cp -r "$source_dir/packaging" "$source_dir/CMakeLists.txt" "$copy/"
+    cp "$build/linux_tarball/NOTICES" "$build/linux_tarball/README" "$work/staging/"
+    tarball=$work/staging/degreeswapper.tar.gz
+    env -u SOURCE_DATE_EPOCH cmake "$@" -DSOURCE_DIR="$copy" -DSTAGING="$work/staging" -DTARBALL="$tarball" \
+        -P "$copy/packaging/linux/tarball_pack.cmake"
+    times=$(TZ=UTC0 tar -tvzf "$tarball" --full-time | awk '{ print $4, $5 }' | sort -u)
+    [ "$times" = "$release_date 00:00:00" ] ||
+        { echo "packed from a source folder inside another git work tree (last commit 2001-09-09), the members are dated"$'\n'"$times"$'\n'"not $release_date 00:00:00, the release date's midnight"; exit 1; }
+    sbom_time=$(sed -n 's/^ *"timestamp" : "\(.*\)",\{0,1\}$/\1/p' "$tarball.cdx.json")
+    [ "$sbom_time" = "${release_date}T00:00:00Z" ] ||
+        { echo "packed from a source folder inside another git work tree, the SBOM is dated $sbom_time, not ${release_date}T00:00:00Z"; exit 1; }
+    echo "packed from a source folder inside another git work tree: every member and the SBOM dated $release_date 00:00:00 UTC, the release date's midnight"
     ;;
 *)
     echo "unknown check $check"

@@ -6,7 +6,7 @@
 # An install straight into a prefix gets packaging/install/uninstall.cmake and
 # install_manifest.txt in the uninstall folder. The manifest's first line is
 # "prefix", a tab and the prefix made absolute; then come "made above", a
-# tab, what tells the folder from any other (see degreeswapper_identity), a
+# tab, what tells the folder from any other (see degreeswapper_folder_identity, in uninstall.cmake), a
 # tab and each folder above the prefix that the install made, outermost
 # first; then, one a line and relative to the prefix, each folder the
 # install made, ending in "/" ("./" for the prefix itself) and before what
@@ -80,39 +80,11 @@ function(degreeswapper_missing_folders base folder made_variable)
 endfunction()
 
 # ---- The record ------------------------------------------------------------------
-# Returns in IDENTITY_VARIABLE "DEVICE:INODE:BIRTH" of the folder PATH, as
-# stat(1) reads them without following a link (BIRTH in seconds, to the
-# nanosecond; 0 where the file system does not keep it), or "" when PATH
-# is not a folder. The uninstaller removes a folder above the prefix only
-# if it is still this one, and was made in the same moment as the folder
-# it holds: one that was there before the install was made earlier, which
-# no line added to the manifest can change.
-function(degreeswapper_identity path identity_variable)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C stat --format=%F:%d:%i:%.9W -- "${path}"
-        RESULT_VARIABLE status OUTPUT_VARIABLE identity ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(status EQUAL 0 AND identity MATCHES "^directory:([0-9]+:[0-9]+:[0-9]+\\.[0-9]+)$")
-        set(${identity_variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-    else()
-        set(${identity_variable} "" PARENT_SCOPE)
-    endif()
-endfunction()
-
-# Moves the first line of the text in TEXT_VARIABLE into LINE_VARIABLE. The
-# manifest is read a line at a time, never as a CMake list, which a ";" or
-# a "[" in a line would split or merge.
-function(degreeswapper_pop_line text_variable line_variable)
-    string(FIND "${${text_variable}}" "\n" end)
-    if(end EQUAL -1)
-        set(${line_variable} "${${text_variable}}" PARENT_SCOPE)
-        set(${text_variable} "" PARENT_SCOPE)
-    else()
-        string(SUBSTRING "${${text_variable}}" 0 ${end} line)
-        math(EXPR end "${end} + 1")
-        string(SUBSTRING "${${text_variable}}" ${end} -1 rest)
-        set(${line_variable} "${line}" PARENT_SCOPE)
-        set(${text_variable} "${rest}" PARENT_SCOPE)
-    endif()
-endfunction()
+# degreeswapper_folder_identity and degreeswapper_pop_line, which the
+# uninstaller reads the manifest with, are its own (it is installed alone).
+set(degreeswapper_definitions_only TRUE)
+include("${degreeswapper_uninstaller}")
+unset(degreeswapper_definitions_only)
 
 # Appends ENTRY, a file relative to the prefix, to the manifest, after each
 # folder on its way that this install made and that is not recorded yet.
@@ -256,7 +228,7 @@ file(MAKE_DIRECTORY "${CMAKE_INSTALL_PREFIX}/${degreeswapper_uninstall_folder}")
 set(degreeswapper_made_above "")
 while(NOT degreeswapper_above STREQUAL "")
     degreeswapper_pop_line(degreeswapper_above degreeswapper_folder)
-    degreeswapper_identity("${degreeswapper_folder}" degreeswapper_identity)
+    degreeswapper_folder_identity("${degreeswapper_folder}" degreeswapper_identity)
     string(APPEND degreeswapper_made_above "made above\t${degreeswapper_identity}\t${degreeswapper_folder}\n")
 endwhile()
 file(REMOVE "${degreeswapper_manifest}")

@@ -21,11 +21,15 @@
 # check_made_above); otherwise it is named and kept, and the status is 1.
 cmake_minimum_required(VERSION 3.25)
 
-# ---- Reading the manifest ---------------------------------------------------------
+# ---- Shared with the install ---------------------------------------------------------
+# packaging/install/record_install.cmake, which writes the manifest, includes
+# this file for these two alone (degreeswapper_definitions_only): this file
+# is installed by itself, so it holds them.
+
 # Moves the first line of the text in TEXT_VARIABLE into LINE_VARIABLE. The
 # manifest is read a line at a time, never as a CMake list, which a ";" or
 # a "[" in a line would split or merge.
-function(pop_line text_variable line_variable)
+function(degreeswapper_pop_line text_variable line_variable)
     string(FIND "${${text_variable}}" "\n" end)
     if(end EQUAL -1)
         set(${line_variable} "${${text_variable}}" PARENT_SCOPE)
@@ -39,6 +43,29 @@ function(pop_line text_variable line_variable)
     endif()
 endfunction()
 
+# Returns in IDENTITY_VARIABLE "DEVICE:INODE:BIRTH" of the folder PATH, as
+# stat(1) reads them without following a link (BIRTH in seconds, to the
+# nanosecond; 0 where the file system does not keep it), or "" when PATH
+# is not a folder (a symbolic link, a file, nothing). The install records
+# it for each folder above the prefix that it makes; the uninstaller removes
+# such a folder only if it is still this one, and was made in the same
+# moment as the folder it holds: one that was there before the install was
+# made earlier, which no line added to the manifest can change.
+function(degreeswapper_folder_identity path identity_variable)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C stat --format=%F:%d:%i:%.9W -- "${path}"
+        RESULT_VARIABLE status OUTPUT_VARIABLE identity ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(status EQUAL 0 AND identity MATCHES "^directory:([0-9]+:[0-9]+:[0-9]+\\.[0-9]+)$")
+        set(${identity_variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    else()
+        set(${identity_variable} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
+if(degreeswapper_definitions_only)
+    return()
+endif()
+
+# ---- Reading the manifest ---------------------------------------------------------
 # Returns in PREFIX_VARIABLE the prefix that this script's path and its own
 # entry, one of the lines in FILES, give: the path less "/" and the entry,
 # which goes in ENTRY_VARIABLE; "" when no entry names this script where it
@@ -47,7 +74,7 @@ function(find_prefix files prefix_variable entry_variable)
     set(${prefix_variable} "" PARENT_SCOPE)
     string(LENGTH "${CMAKE_CURRENT_LIST_FILE}" path_length)
     while(NOT files STREQUAL "")
-        pop_line(files entry)
+        degreeswapper_pop_line(files entry)
         if(entry MATCHES "(^|/)uninstall\\.cmake$" AND NOT entry MATCHES "^/|(^|/)\\.\\.(/|$)")
             string(LENGTH "/${entry}" entry_length)
             math(EXPR prefix_length "${path_length} - ${entry_length}")
@@ -156,19 +183,6 @@ function(remove_file entry)
 endfunction()
 
 # ---- Folders above the prefix ----------------------------------------------------------
-# Returns in IDENTITY_VARIABLE "DEVICE:INODE:BIRTH" of the folder PATH, as
-# stat(1) reads them without following a link, or "" when PATH is not a
-# folder (a symbolic link, a file, nothing): as the install recorded them.
-function(folder_identity path identity_variable)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C stat --format=%F:%d:%i:%.9W -- "${path}"
-        RESULT_VARIABLE status OUTPUT_VARIABLE identity ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(status EQUAL 0 AND identity MATCHES "^directory:([0-9]+:[0-9]+:[0-9]+\\.[0-9]+)$")
-        set(${identity_variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-    else()
-        set(${identity_variable} "" PARENT_SCOPE)
-    endif()
-endfunction()
-
 # Returns in NANOSECONDS_VARIABLE the birth in IDENTITY, in nanoseconds
 # since 1970 (0 where the file system keeps none).
 function(birth_nanoseconds identity nanoseconds_variable)
@@ -190,7 +204,7 @@ function(take_recorded folder recorded_variable identities_variable)
     set(rest "")
     set(identities "")
     while(NOT text STREQUAL "")
-        pop_line(text line)
+        degreeswapper_pop_line(text line)
         if(line MATCHES "^/")
             set(identity none)
         elseif(line MATCHES "^([^\t]*)\t(.*)$")
@@ -228,7 +242,7 @@ endfunction()
 function(check_made_above recorded removable_variable)
     set(removable "")
     set(child "${recorded_prefix}")
-    folder_identity("${child}" child_identity)
+    degreeswapper_folder_identity("${child}" child_identity)
     if(child_identity STREQUAL "" AND NOT recorded STREQUAL "")
         message(FATAL_ERROR "${child} is a symbolic link or no folder, not the prefix the install made: nothing was removed")
     endif()
@@ -239,7 +253,7 @@ function(check_made_above recorded removable_variable)
         if(identities STREQUAL "")
             break()
         endif()
-        folder_identity("${folder}" identity)
+        degreeswapper_folder_identity("${folder}" identity)
         set(kept_for "")
         if(IS_SYMLINK "${folder}")
             message(FATAL_ERROR "${folder} is a symbolic link, not the folder the install made above the prefix: nothing was removed")
@@ -276,7 +290,7 @@ function(check_made_above recorded removable_variable)
     # The lines left name no folder on the prefix's way up that the checks
     # above reached.
     while(NOT recorded STREQUAL "")
-        pop_line(recorded line)
+        degreeswapper_pop_line(recorded line)
         string(REGEX REPLACE "^[^/]*\t" "" line "${line}")
         if(NOT line STREQUAL "")
             message(SEND_ERROR "Kept folder ${line}: not one of the folders above ${recorded_prefix} that the install made")
@@ -291,7 +305,7 @@ if(IS_SYMLINK "${manifest}" OR NOT EXISTS "${manifest}")
     message(FATAL_ERROR "${manifest} is missing: there is nothing to uninstall here")
 endif()
 file(READ "${manifest}" text)
-pop_line(text line)
+degreeswapper_pop_line(text line)
 if(NOT line MATCHES "^prefix\t(/.*)$")
     message(FATAL_ERROR "${manifest} names no prefix on its first line: nothing was removed")
 endif()
@@ -303,7 +317,7 @@ set(files "")
 set(folders "")
 set(above "")
 while(NOT text STREQUAL "")
-    pop_line(text line)
+    degreeswapper_pop_line(text line)
     if(line MATCHES "^made above\t(.*)$")
         string(APPEND above "${CMAKE_MATCH_1}\n")
     elseif(line MATCHES "/$")
@@ -331,7 +345,7 @@ check_made_above("${above}" made_above)
 cmake_path(REPLACE_FILENAME own_entry install_manifest.txt OUTPUT_VARIABLE manifest_entry)
 set(last "")
 while(NOT files STREQUAL "")
-    pop_line(files entry)
+    degreeswapper_pop_line(files entry)
     if(entry STREQUAL own_entry OR entry STREQUAL manifest_entry)
         string(APPEND last "${entry}\n")
     else()
@@ -339,11 +353,11 @@ while(NOT files STREQUAL "")
     endif()
 endwhile()
 while(NOT last STREQUAL "")
-    pop_line(last entry)
+    degreeswapper_pop_line(last entry)
     remove_file("${entry}")
 endwhile()
 while(NOT folders STREQUAL "")
-    pop_line(folders entry)
+    degreeswapper_pop_line(folders entry)
     entry_path("${entry}" path)
     if(NOT path STREQUAL "")
         remove_folder("${path}")
@@ -351,7 +365,7 @@ while(NOT folders STREQUAL "")
 endwhile()
 # Then the folders above the prefix that passed check_made_above.
 while(NOT made_above STREQUAL "")
-    pop_line(made_above folder)
+    degreeswapper_pop_line(made_above folder)
     if(NOT folder STREQUAL "")
         remove_folder("${folder}")
     endif()

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-# Run by cpack on the finished package. Its ar archive takes each member's
+# Run by cpack on the finished .deb or RPM (CPACK_POST_BUILD_SCRIPTS, set by
+# packaging/linux/linux.cmake), each named in CPACK_PACKAGE_FILES. Its ar archive takes each member's
 # mode from the file cpack wrote, that is from the umask; dpkg-deb writes
 # 100644 for every member, and so is every member's mode set here, in place.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)

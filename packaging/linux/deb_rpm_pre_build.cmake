@@ -1,6 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Run by cpack once the package's files are in place and before it packs
-# them: each kind of package gets the files that belong to it alone.
+# them (CPACK_PRE_BUILD_SCRIPTS, set by packaging/linux/linux.cmake), for
+# the .deb and the RPM: each kind of package gets the files that belong to
+# it alone. Reads cpack's CPACK_GENERATOR, CPACK_TEMPORARY_DIRECTORY and
+# CPACK_PACKAGING_INSTALL_PREFIX, and CPACK_DEGREESWAPPER_SOURCE_DIR;
+# writes into the staged files.
 
 # Copies SOURCE (in the source tree) to DESTINATION (in the package),
 # readable by everyone whatever the umask the source was checked out under.

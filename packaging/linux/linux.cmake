@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Included by CMakeLists.txt on Linux: the install rules for cmake --install
 # and the Debian and RPM packages made from them by cpack.
+include_guard(GLOBAL)
 
 # ---- Documents, compressed as Debian ships them --------------------------------
 find_program(GZIP gzip REQUIRED)

@@ -5,20 +5,15 @@
 # holding the program, stripped, its man page, the README written for
 # someone who downloaded it, the licence and the third-party notices; and
 # beside it, the tarball's SBOM, degreeswapper-VERSION-PROCESSOR-linux.tar.gz.cdx.json.
+include_guard(GLOBAL)
 
 # ---- Third-party notices ---------------------------------------------------------
 # From the linker's map, as the Windows program's are (see packaging/notices/notices.cmake).
 target_link_options(degreeswapper PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/degreeswapper.map)
 set(tarball_folder degreeswapper-${DEGREESWAPPER_VERSION}-${CMAKE_SYSTEM_PROCESSOR}-linux)
 set(tarball_staging ${PROJECT_BINARY_DIR}/linux_tarball)
-add_custom_command(OUTPUT ${tarball_staging}/NOTICES
-    COMMAND ${CMAKE_COMMAND} -DMAP=${PROJECT_BINARY_DIR}/degreeswapper.map -DPROGRAM=degreeswapper
-        -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT=${tarball_staging}/NOTICES
-        -P ${PROJECT_SOURCE_DIR}/packaging/notices/notices.cmake
-    DEPENDS degreeswapper ${PROJECT_SOURCE_DIR}/packaging/notices/notices.cmake
-        ${PROJECT_SOURCE_DIR}/packaging/notices/linked_libraries.cmake ${PROJECT_SOURCE_DIR}/packaging/notices/library_table.cmake
-        ${PROJECT_SOURCE_DIR}/packaging/notices/ryu_notice.txt ${PROJECT_SOURCE_DIR}/packaging/notices/glibc_static_terms.txt
-    VERBATIM)
+include(packaging/notices/add_notices.cmake)
+add_notices(OUTPUT ${tarball_staging}/NOTICES PROGRAM degreeswapper)
 add_custom_target(notices ALL DEPENDS ${tarball_staging}/NOTICES)
 
 # ---- README ----------------------------------------------------------------------
@@ -41,12 +36,14 @@ set(linux_tarball_pack_options -DPROGRAM=$<TARGET_FILE:degreeswapper> -DSTRIP=${
     -DMAP=${PROJECT_BINARY_DIR}/degreeswapper.map
     -DMAN_PAGE=${documents}/degreeswapper.1 -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
     -DFOLDER=${tarball_folder} -DTAR=${TAR} -DGZIP=${GZIP}
-    -DVERSION=${DEGREESWAPPER_VERSION} -DHOMEPAGE=${DEGREESWAPPER_HOMEPAGE} -DSOURCE_DIR=${PROJECT_SOURCE_DIR})
+    -DVERSION=${DEGREESWAPPER_VERSION} -DRELEASE_DATE=${DEGREESWAPPER_RELEASE_DATE} -DHOMEPAGE=${DEGREESWAPPER_HOMEPAGE} -DSOURCE_DIR=${PROJECT_SOURCE_DIR})
 add_custom_command(OUTPUT ${tarball} ${tarball}.cdx.json
     COMMAND ${CMAKE_COMMAND} ${linux_tarball_pack_options} -DSTAGING=${tarball_staging} -DTARBALL=${tarball}
         -P ${PROJECT_SOURCE_DIR}/packaging/linux/tarball_pack.cmake
     DEPENDS degreeswapper ${tarball_staging}/NOTICES ${tarball_staging}/README ${documents}/degreeswapper.1
         ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/linux/tarball_pack.cmake
-        ${PROJECT_SOURCE_DIR}/packaging/notices/sbom.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/notices/sbom.cmake ${PROJECT_SOURCE_DIR}/packaging/notices/sbom_source.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/notices/linked_libraries.cmake ${PROJECT_SOURCE_DIR}/packaging/notices/library_table.cmake
+        ${PROJECT_SOURCE_DIR}/packaging/shared/source_date_epoch.cmake
     VERBATIM)
 add_custom_target(linux_tarball DEPENDS ${tarball} ${tarball}.cdx.json)

@@ -4,25 +4,23 @@
 # FOLDER, and writes the tarball's SBOM beside it. Two builds of one commit
 # give the same bytes whatever their folder, user, umask or time zone: the
 # entries in order of name, owned by root, with fixed modes and every time
-# SOURCE_DATE_EPOCH, else the last commit's time, as the zips' are, else
-# the release date's midnight; gzip keeps no name or time of its own.
+# the one packaging/shared/source_date_epoch.cmake gives, as the zips' are;
+# gzip keeps no name or time of its own.
+#
+# Usage: cmake -DPROGRAM=FILE -DSTRIP=STRIP -DMAP=MAP -DMAN_PAGE=FILE -DLICENSE=FILE
+#            -DFOLDER=NAME -DTAR=TAR -DGZIP=GZIP -DVERSION=VERSION -DRELEASE_DATE=YYYY-MM-DD
+#            -DHOMEPAGE=URL -DSOURCE_DIR=DIR -DSTAGING=DIR -DTARBALL=FILE -P tarball_pack.cmake
+# STAGING holds the README and NOTICES to pack; the folder is made there.
 cmake_minimum_required(VERSION 3.25)
+foreach(variable PROGRAM STRIP MAP MAN_PAGE LICENSE FOLDER TAR GZIP VERSION RELEASE_DATE SOURCE_DIR STAGING TARBALL)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "tarball_pack.cmake needs -D${variable}=... (see the top of ${CMAKE_CURRENT_LIST_FILE})")
+    endif()
+endforeach()
 
 # ---- Time -----------------------------------------------------------------------
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    execute_process(COMMAND git -C "${SOURCE_DIR}" log -1 --format=%ct
-        OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
-        RESULT_VARIABLE git_status ERROR_QUIET)
-    if(git_status EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
-        set(ENV{SOURCE_DATE_EPOCH} "${commit_time}")
-    else()
-        file(STRINGS "${SOURCE_DIR}/CMakeLists.txt" date_line REGEX "^set\\(DEGREESWAPPER_RELEASE_DATE " LIMIT_COUNT 1)
-        string(REGEX REPLACE ".* ([0-9-]+)\\).*" "\\1" release_date "${date_line}")
-        execute_process(COMMAND date --utc --date=${release_date} +%s
-            OUTPUT_VARIABLE release_time OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-        set(ENV{SOURCE_DATE_EPOCH} "${release_time}")
-    endif()
-endif()
+include(${SOURCE_DIR}/packaging/shared/source_date_epoch.cmake)
+set_source_date_epoch("${SOURCE_DIR}" "${RELEASE_DATE}")
 
 # ---- Folder ---------------------------------------------------------------------
 set(folder "${STAGING}/${FOLDER}")
@@ -58,6 +56,6 @@ file(RENAME "${TARBALL}.part" "${TARBALL}")
 # ---- SBOM ---------------------------------------------------------------------
 execute_process(
     COMMAND "${CMAKE_COMMAND}" -DMODE=binary -DARTEFACT=${TARBALL} -DMAP=${MAP} -DPROGRAM=degreeswapper
-        -DVERSION=${VERSION} -DHOMEPAGE=${HOMEPAGE} -DSOURCE_DIR=${SOURCE_DIR} -DOUTPUT=${TARBALL}.cdx.json
+        -DVERSION=${VERSION} -DRELEASE_DATE=${RELEASE_DATE} -DHOMEPAGE=${HOMEPAGE} -DSOURCE_DIR=${SOURCE_DIR} -DOUTPUT=${TARBALL}.cdx.json
         -P "${SOURCE_DIR}/packaging/notices/sbom.cmake"
     COMMAND_ERROR_IS_FATAL ANY)

@@ -1,159 +1,40 @@
 # SPDX-License-Identifier: MIT
-# Included by packaging/notices/notices.cmake and packaging/notices/sbom.cmake, which so
-# read one linker map the same way: the library families that the map
-# shows were put into the program, no more and no less, and their rows of
-# packaging/notices/library_table.cmake. Fails when the map names a library of no
-# known family, or a family that has no row in the table.
-#
-# Takes MAP (GNU ld's or wasm-ld's), PROGRAM (the program's name, for the
-# messages) and SOURCE_DIR. Sets:
-#   linked_families      the families linked in, in the table's order;
-#   files_of_FAMILY      the names of the files the linker took of each;
-#   paths_of_FAMILY      the same files' full paths;
-#   and each row's fields (see notice_row below); and for each family linked
-#   in whose source goes with the program (library_sources in the table):
-#   source_package_of_FAMILY, source_version_of_FAMILY  the Debian source
-#                        package its files were built from, and its version;
-#   source_dsc_of_FAMILY that source's .dsc, as the release publishes it.
-
-# ---- Library families ----------------------------------------------------------------
-# Pairs of a pattern and a family. A library the linker took from outside
-# the build (an absolute path) belongs to the family of the first pattern
-# it matches. A static Linux program's C and C++ runtimes come from other
-# packages than the Windows program's, under other terms: they are families
-# of their own, matched first.
-set(file_families
-    "/gcc(-cross)?/[^/]+-linux-gnu/[^/]+/libstdc\\+\\+\\.a$" linux-libstdc++
-    "/gcc(-cross)?/[^/]+-linux-gnu/[^/]+/(libgcc(_eh)?\\.a|crt[^/]*\\.o)$" linux-libgcc
-    "/(usr/lib/[^/]+-linux-gnu|usr/[^/]+-linux-gnu/lib)/(lib(c|m|pthread|dl|rt|mvec)(-[0-9.]+)?\\.a|[a-zA-Z]*crt[1in]\\.o)$" glibc
-    "/libstdc\\+\\+\\.a$" libstdc++
-    "/libgcc(_eh)?\\.a$|/crt(begin|end)\\.o$" libgcc
-    "/libssp(_nonshared)?\\.a$" libssp
-    "/x86_64-w64-mingw32/lib/lib(win)?pthread\\.a$" winpthreads
-    "/x86_64-w64-mingw32/lib/[^/]+\\.[ao]$" mingw-w64
-    "/libc\\+\\+\\.a$" libc++
-    "/libc\\+\\+abi\\.a$" libc++abi
-    "/libclang_rt\\.[^/]+\\.a$" compiler-rt
-    "/wasm32-wasi/[^/]+\\.[ao]$" wasi-libc)
-# Libraries inside others, or compiled in from their headers, show only by
-# their code's names, on any line of the map: fast_float's namespace, Ryu's
-# namespace in libstdc++ and its objects in libc++.
-set(code_families
-    "fast_float" fast_float
-    "[0-9]ryu[0-9]|/libc\\+\\+\\.a\\((d2fixed|d2s|f2s)\\.cpp\\.o\\)" ryu)
-
-# Sets OUTPUT_VARIABLE to the families of PAIRS whose pattern TEXT matches:
-# the first one only, with FIRST.
-function(match_families text pairs first output_variable)
-    set(matched)
-    list(LENGTH pairs count)
-    math(EXPR last "${count} - 1")
-    foreach(index RANGE 0 ${last} 2)
-        math(EXPR family_index "${index} + 1")
-        list(GET pairs ${index} pattern)
-        list(GET pairs ${family_index} family)
-        if(text MATCHES "${pattern}")
-            list(APPEND matched ${family})
-            if(first)
-                break()
-            endif()
-        endif()
-    endforeach()
-    set(${output_variable} ${matched} PARENT_SCOPE)
-endfunction()
-
-# ---- What the map names ----------------------------------------------------------------
-# GNU ld lists an archive's members as `ARCHIVE(MEMBER)` and start-up
-# objects as `LOAD OBJECT`; wasm-ld lists every piece as `OBJECT:(SYMBOL)`
-# or `ARCHIVE(MEMBER):(SYMBOL)`. The program's own objects are relative.
-# Only the lines that can name one are read into the loop below, which
-# takes seconds for the many thousand others.
-set(line_filter "^LOAD /.+\\.o$|(^|[ \t])/[^ \t(:]+\\.[ao](\\(|:\\()")
-list(LENGTH code_families count)
-math(EXPR last "${count} - 1")
-foreach(index RANGE 0 ${last} 2)
-    list(GET code_families ${index} pattern)
-    string(APPEND line_filter "|${pattern}")
-endforeach()
-file(STRINGS "${MAP}" map_lines REGEX "${line_filter}")
-set(families)
-set(named_files)
-foreach(line IN LISTS map_lines)
-    # Each MATCHES sets CMAKE_MATCH_n anew, matching or not: one at a time.
-    if(line MATCHES "^LOAD (/.+\\.o)$")
-        list(APPEND named_files "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "(^|[ \t])(/[^ \t(:]+\\.[ao])(\\(|:\\()")
-        list(APPEND named_files "${CMAKE_MATCH_2}")
-    endif()
-endforeach()
-# A code family's names may stand on any line.
-string(JOIN "\n" map_text ${map_lines})
-match_families("${map_text}" "${code_families}" FALSE families)
-set(linked_files)
-if(named_files)
-    list(REMOVE_DUPLICATES named_files)
-endif()
-foreach(linked_file IN LISTS named_files)
-    get_filename_component(linked_file "${linked_file}" REALPATH)
-    list(APPEND linked_files "${linked_file}")
-endforeach()
-if(linked_files)
-    list(REMOVE_DUPLICATES linked_files)
-endif()
-if(NOT linked_files)
-    message(FATAL_ERROR "${MAP} names no library: was the program linked with a map?")
-endif()
-foreach(linked_file IN LISTS linked_files)
-    match_families("${linked_file}" "${file_families}" TRUE family)
-    if(NOT family)
-        message(FATAL_ERROR "${MAP} names ${linked_file}, of no library family that "
-            "packaging/notices/linked_libraries.cmake knows: name its family there, and its notice in packaging/notices/library_table.cmake")
-    endif()
-    list(APPEND families ${family})
-    get_filename_component(name "${linked_file}" NAME)
-    list(APPEND files_of_${family} ${name})
-    list(APPEND paths_of_${family} ${linked_file})
-endforeach()
-foreach(family IN LISTS families)
-    foreach(list files_of_${family} paths_of_${family})
-        if(${list})
-            list(REMOVE_DUPLICATES ${list})
-            list(SORT ${list})
-        endif()
-    endforeach()
-endforeach()
-list(REMOVE_DUPLICATES families)
-list(SORT families)
-
-# ---- The table -----------------------------------------------------------------------
-# Each row's fields are kept as name_of_FAMILY, licence_of_FAMILY,
-# text_of_FAMILY, spdx_of_FAMILY, package_of_FAMILY and terms_of_FAMILY.
-set(table_families)
-function(notice_row family name licence text spdx package)
-    set(table_families ${table_families} ${family} PARENT_SCOPE)
-    set(name_of_${family} "${name}" PARENT_SCOPE)
-    set(licence_of_${family} "${licence}" PARENT_SCOPE)
-    set(text_of_${family} "${text}" PARENT_SCOPE)
-    set(spdx_of_${family} "${spdx}" PARENT_SCOPE)
-    set(package_of_${family} "${package}" PARENT_SCOPE)
-    set(terms_of_${family} "${ARGN}" PARENT_SCOPE)
-endfunction()
+# Included by packaging/notices/notices.cmake and packaging/notices/sbom.cmake,
+# which so read one linker map the same way: the library families that the
+# map shows were put into the program, no more and no less, and their rows
+# of packaging/notices/library_table.cmake (SOURCE_DIR's, which it
+# includes). Defines:
+#   read_linked_libraries(MAP PROGRAM)
+#     reads MAP (GNU ld's or wasm-ld's); PROGRAM names the program in its
+#     messages. Fails when the map names a library of no known family, or a
+#     family that has no row in the table. Sets the table's variables and:
+#       linked_families      the families linked in, in the table's order;
+#       files_of_FAMILY      the names of the files the linker took of each;
+#       paths_of_FAMILY      the same files' full paths;
+#       and for each family linked in whose source goes with the program
+#       (library_sources in the table):
+#       source_package_of_FAMILY, source_version_of_FAMILY  the Debian source
+#                            package its files were built from, and its version;
+#       source_dsc_of_FAMILY that source's .dsc, as the release publishes it.
+#   dpkg_search_paths(FILES OUTPUT_VARIABLE)
+#     the paths to ask dpkg for, to find the packages that installed FILES.
+include_guard(GLOBAL)
 include(${SOURCE_DIR}/packaging/notices/library_table.cmake)
 
-set(missing ${families})
-list(REMOVE_ITEM missing ${table_families})
-if(missing)
-    list(JOIN missing ", " missing)
-    message(FATAL_ERROR "${PROGRAM} links ${missing} (as ${MAP} shows), which packaging/notices/library_table.cmake "
-        "gives no notice: add a row for each, with its licence and its notice's file")
-endif()
-# The linked families in the table's order.
-set(linked_families)
-foreach(family IN LISTS table_families)
-    if(family IN_LIST families)
-        list(APPEND linked_families ${family})
-    endif()
-endforeach()
+# ---- dpkg's names of files ----------------------------------------------------------------
+# Sets OUTPUT_VARIABLE to FILES and, for each under /usr/lib, the same path
+# without /usr: dpkg records /lib's files where Debian installs them, before
+# /usr was merged, and `dpkg-query --search` finds them by either.
+function(dpkg_search_paths files output_variable)
+    set(candidates)
+    foreach(file IN LISTS files)
+        list(APPEND candidates "${file}")
+        if(file MATCHES "^/usr(/lib.*)$")
+            list(APPEND candidates "${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+    set(${output_variable} "${candidates}" PARENT_SCOPE)
+endfunction()
 
 # ---- Sources that go with the program ----------------------------------------------------
 # The Debian source package that a family's files were built from: their
@@ -162,14 +43,7 @@ endforeach()
 # the package's Built-Using names. Debian's archive keeps every source that
 # a package's Built-Using names as long as the package is in it.
 function(find_library_source family source_package)
-    set(candidates)
-    foreach(path IN LISTS paths_of_${family})
-        list(APPEND candidates "${path}")
-        # dpkg records /lib's files where Debian installs them, before /usr was merged.
-        if(path MATCHES "^/usr(/lib.*)$")
-            list(APPEND candidates "${CMAKE_MATCH_1}")
-        endif()
-    endforeach()
+    dpkg_search_paths("${paths_of_${family}}" candidates)
     execute_process(COMMAND dpkg-query --search ${candidates} OUTPUT_VARIABLE owners ERROR_QUIET)
     string(REGEX MATCHALL "(^|\n)[^:,\n]+(:[^:,\n]+)?: " packages "${owners}")
     list(TRANSFORM packages REPLACE "^\n?(.+): $" "\\1")
@@ -199,15 +73,108 @@ function(find_library_source family source_package)
     set(source_version_of_${family} ${version} PARENT_SCOPE)
     set(source_dsc_of_${family} ${source_package}_${file_version}.dsc PARENT_SCOPE)
 endfunction()
-list(LENGTH library_sources count)
-if(count GREATER 0)
+
+# ---- The map -------------------------------------------------------------------------------
+function(read_linked_libraries map program)
+    set(MAP "${map}")
+    set(PROGRAM "${program}")
+    # ---- What the map names ----------------------------------------------------------------
+    # GNU ld lists an archive's members as `ARCHIVE(MEMBER)` and start-up
+    # objects as `LOAD OBJECT`; wasm-ld lists every piece as `OBJECT:(SYMBOL)`
+    # or `ARCHIVE(MEMBER):(SYMBOL)`. The program's own objects are relative.
+    # Only the lines that can name one are read into the loop below, which
+    # takes seconds for the many thousand others.
+    set(line_filter "^LOAD /.+\\.o$|(^|[ \t])/[^ \t(:]+\\.[ao](\\(|:\\()")
+    list(LENGTH code_families count)
     math(EXPR last "${count} - 1")
     foreach(index RANGE 0 ${last} 2)
-        math(EXPR package_index "${index} + 1")
-        list(GET library_sources ${index} family)
-        list(GET library_sources ${package_index} source_package)
-        if(family IN_LIST linked_families)
-            find_library_source(${family} ${source_package})
+        list(GET code_families ${index} pattern)
+        string(APPEND line_filter "|${pattern}")
+    endforeach()
+    file(STRINGS "${MAP}" map_lines REGEX "${line_filter}")
+    set(families)
+    set(named_files)
+    foreach(line IN LISTS map_lines)
+        # Each MATCHES sets CMAKE_MATCH_n anew, matching or not: one at a time.
+        if(line MATCHES "^LOAD (/.+\\.o)$")
+            list(APPEND named_files "${CMAKE_MATCH_1}")
+        elseif(line MATCHES "(^|[ \t])(/[^ \t(:]+\\.[ao])(\\(|:\\()")
+            list(APPEND named_files "${CMAKE_MATCH_2}")
         endif()
     endforeach()
-endif()
+    # A code family's names may stand on any line.
+    string(JOIN "\n" map_text ${map_lines})
+    match_families(families "${map_text}" "${code_families}")
+    set(linked_files)
+    if(named_files)
+        list(REMOVE_DUPLICATES named_files)
+    endif()
+    foreach(linked_file IN LISTS named_files)
+        get_filename_component(linked_file "${linked_file}" REALPATH)
+        list(APPEND linked_files "${linked_file}")
+    endforeach()
+    if(linked_files)
+        list(REMOVE_DUPLICATES linked_files)
+    endif()
+    if(NOT linked_files)
+        message(FATAL_ERROR "${MAP} names no library: was the program linked with a map?")
+    endif()
+    foreach(linked_file IN LISTS linked_files)
+        match_families(family "${linked_file}" "${file_families}" FIRST)
+        if(NOT family)
+            message(FATAL_ERROR "${MAP} names ${linked_file}, of no library family that "
+                "packaging/notices/library_table.cmake knows: name its family there, with its notice's row")
+        endif()
+        list(APPEND families ${family})
+        get_filename_component(name "${linked_file}" NAME)
+        list(APPEND files_of_${family} ${name})
+        list(APPEND paths_of_${family} ${linked_file})
+    endforeach()
+    foreach(family IN LISTS families)
+        foreach(list files_of_${family} paths_of_${family})
+            if(${list})
+                list(REMOVE_DUPLICATES ${list})
+                list(SORT ${list})
+            endif()
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES families)
+    list(SORT families)
+
+    set(missing ${families})
+    list(REMOVE_ITEM missing ${table_families})
+    if(missing)
+        list(JOIN missing ", " missing)
+        message(FATAL_ERROR "${PROGRAM} links ${missing} (as ${MAP} shows), which packaging/notices/library_table.cmake "
+            "gives no notice: add a row for each, with its licence and its notice's file")
+    endif()
+    # The linked families in the table's order.
+    set(linked_families)
+    foreach(family IN LISTS table_families)
+        if(family IN_LIST families)
+            list(APPEND linked_families ${family})
+        endif()
+    endforeach()
+
+    list(LENGTH library_sources count)
+    if(count GREATER 0)
+        math(EXPR last "${count} - 1")
+        foreach(index RANGE 0 ${last} 2)
+            math(EXPR package_index "${index} + 1")
+            list(GET library_sources ${index} family)
+            list(GET library_sources ${package_index} source_package)
+            if(family IN_LIST linked_families)
+                find_library_source(${family} ${source_package})
+            endif()
+        endforeach()
+    endif()
+
+    set(linked_families "${linked_families}" PARENT_SCOPE)
+    foreach(family IN LISTS linked_families)
+        foreach(variable files_of paths_of source_package_of source_version_of source_dsc_of)
+            if(DEFINED ${variable}_${family})
+                set(${variable}_${family} "${${variable}_${family}}" PARENT_SCOPE)
+            endif()
+        endforeach()
+    endforeach()
+endfunction()

@@ -13,6 +13,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/linked_libraries.cmake)
+read_linked_libraries("${MAP}" "${PROGRAM}")
 
 # In the table's order; rows whose notices hold the same text (Debian's
 # packages built from one source share one copyright file) get it once.

@@ -15,47 +15,42 @@
 #   source goes with the program (glibc, linked statically) also names that
 #   Debian source package and its .dsc, which the release puts beside the file:
 #     cmake -DMODE=binary -DARTEFACT=FILE -DMAP=MAP -DPROGRAM=NAME
-#           -DVERSION=VERSION -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
+#           -DVERSION=VERSION -DRELEASE_DATE=YYYY-MM-DD -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
 # package: a .deb or .rpm of the dynamically linked program. The program
 #   and the shared libraries it loads, from its DT_NEEDED entries: a .deb's
 #   each with the Debian package that installs it here; an .rpm's by soname
 #   alone, as whatever system installs the RPM provides them; with MAP, also
 #   what the map shows was linked into the program itself (start-up code):
 #     cmake -DMODE=package -DARTEFACT=FILE -DEXECUTABLE=PROGRAM_FILE [-DMAP=MAP]
-#           -DPROGRAM=NAME -DVERSION=VERSION -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
+#           -DPROGRAM=NAME -DVERSION=VERSION -DRELEASE_DATE=YYYY-MM-DD -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
 # source: a source tarball (.tar.gz, .tar.xz), a Debian source package
 #   (its .dsc, beside the files it names) or a source RPM. Every file in it,
 #   and in every tarball inside it, with its SHA-256, and the project's
 #   licence, or LICENCE's (an SPDX expression; empty, none, for another's
 #   source whose files state their own):
 #     cmake -DMODE=source -DARTEFACT=FILE [-DLICENCE=EXPRESSION] -DPROGRAM=NAME
-#           -DVERSION=VERSION -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
+#           -DVERSION=VERSION -DRELEASE_DATE=YYYY-MM-DD -DSOURCE_DIR=DIR -DOUTPUT=FILE.cdx.json -P sbom.cmake
 #
-# -DPROGRAM, -DVERSION and -DSOURCE_DIR may be left out: the program is
-# then degreeswapper, the source folder the one above this script, and the
-# version the one its CMakeLists.txt sets as DEGREESWAPPER_VERSION, which
-# every file is named with.
+# -DPROGRAM and -DSOURCE_DIR may be left out: the program is then
+# degreeswapper, the source folder the one above this script. -DVERSION and
+# -DRELEASE_DATE are CMakeLists.txt's DEGREESWAPPER_VERSION and
+# DEGREESWAPPER_RELEASE_DATE, which packaging/release/project_version.sh
+# reads for a script run by hand.
 # Optional everywhere: -DHOMEPAGE=URL, the program's home page. The
-# document's one time is SOURCE_DATE_EPOCH's, else the project's release
-# date; its serial number is derived from the file's name, version and
+# document's one time is the one packaging/shared/source_date_epoch.cmake
+# gives; its serial number is derived from the file's name, version and
 # hash; every list is sorted: one file gives one SBOM.
 cmake_minimum_required(VERSION 3.25)
 
 # By default the program is degreeswapper, the source folder the one that
-# holds this script's packaging/, and the version its CMakeLists.txt's DEGREESWAPPER_VERSION gives.
+# holds this script's packaging/.
 if(NOT DEFINED PROGRAM)
     set(PROGRAM degreeswapper)
 endif()
 if(NOT DEFINED SOURCE_DIR)
     get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 endif()
-if(NOT DEFINED VERSION)
-    file(READ "${SOURCE_DIR}/CMakeLists.txt" project_text)
-    if(project_text MATCHES "\nset\\(DEGREESWAPPER_VERSION ([^ \t\n)]+)\\)")
-        set(VERSION ${CMAKE_MATCH_1})
-    endif()
-endif()
-foreach(variable MODE ARTEFACT PROGRAM VERSION SOURCE_DIR OUTPUT)
+foreach(variable MODE ARTEFACT PROGRAM VERSION RELEASE_DATE SOURCE_DIR OUTPUT)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "sbom.cmake needs -D${variable}=... (see the top of ${CMAKE_CURRENT_LIST_FILE})")
     endif()
@@ -69,6 +64,9 @@ foreach(variable ARTEFACT OUTPUT MAP EXECUTABLE SOURCE_DIR)
         get_filename_component(${variable} "${${variable}}" ABSOLUTE)
     endif()
 endforeach()
+
+# The library table, its family matcher and the map's reader.
+include(${CMAKE_CURRENT_LIST_DIR}/linked_libraries.cmake)
 
 # ---- JSON ----------------------------------------------------------------------------
 # CMake's string(JSON) keeps an object's members sorted by name and writes
@@ -91,7 +89,11 @@ function(json_set_string variable name text)
 endfunction()
 
 # Sets OUTPUT_VARIABLE to a component object of TYPE, with its bom-ref REFERENCE and NAME.
-function(new_component type reference name output_variable)
+function(new_component output_variable)
+    cmake_parse_arguments(PARSE_ARGV 1 component "" "TYPE;REFERENCE;NAME" "")
+    set(type "${component_TYPE}")
+    set(reference "${component_REFERENCE}")
+    set(name "${component_NAME}")
     set(component "{}")
     json_set_string(component type "${type}")
     json_set_string(component bom-ref "${reference}")
@@ -122,14 +124,7 @@ endfunction()
 # package_of_file_HASH, HASH the MD5 of the file's path, to its
 # NAME;VERSION;ARCHITECTURE, or to nothing where no package did.
 function(find_debian_packages files)
-    # dpkg records /lib's files where Debian installs them, before /usr was merged.
-    set(candidates)
-    foreach(file IN LISTS files)
-        list(APPEND candidates "${file}")
-        if(file MATCHES "^/usr(/lib.*)$")
-            list(APPEND candidates "${CMAKE_MATCH_1}")
-        endif()
-    endforeach()
+    dpkg_search_paths("${files}" candidates)
     # It fails when any one is of no package, and still names the others'.
     execute_process(COMMAND dpkg-query --search ${candidates} OUTPUT_VARIABLE owners ERROR_QUIET)
     string(REPLACE "\n" ";" owners "${owners}")
@@ -218,11 +213,11 @@ file(SHA256 "${ARTEFACT}" artefact_hash)
 file(STRINGS "${SOURCE_DIR}/CMakeLists.txt" licence_line REGEX "SPDX-License-Identifier:" LIMIT_COUNT 1)
 string(REGEX REPLACE ".*SPDX-License-Identifier: *" "" project_licence "${licence_line}")
 
-new_component(file "file:${artefact_name}" "${artefact_name}" artefact_component)
+new_component(artefact_component TYPE file REFERENCE "file:${artefact_name}" NAME "${artefact_name}")
 json_set_string(artefact_component version "${VERSION}")
 set_sha256(artefact_component ${artefact_hash})
 
-new_component(application "program:${PROGRAM}" "${PROGRAM}" program_component)
+new_component(program_component TYPE application REFERENCE "program:${PROGRAM}" NAME "${PROGRAM}")
 json_set_string(program_component version "${VERSION}")
 set_licence(program_component "${project_licence}")
 if(HOMEPAGE)
@@ -240,10 +235,10 @@ set(program_dependencies)
 # was linked in, and its reference to program_dependencies. Where the
 # table names the family's package, the files the linker took must come
 # from it (or its cross build's package), so that table and build agree.
-macro(add_linked_libraries)
-    include(${CMAKE_CURRENT_LIST_DIR}/linked_libraries.cmake)
+function(add_linked_libraries)
+    read_linked_libraries("${MAP}" "${PROGRAM}")
     foreach(family IN LISTS linked_families)
-        new_component(library "library:${family}" "${name_of_${family}}" component)
+        new_component(component TYPE library REFERENCE "library:${family}" NAME "${name_of_${family}}")
         set_licence(component "${spdx_of_${family}}")
         set(origins)
         find_debian_packages("${paths_of_${family}}")
@@ -282,17 +277,16 @@ macro(add_linked_libraries)
         list(APPEND components "${component}")
         list(APPEND program_dependencies "library:${family}")
     endforeach()
-endmacro()
+    set(components "${components}" PARENT_SCOPE)
+    set(program_dependencies "${program_dependencies}" PARENT_SCOPE)
+endfunction()
 
 # ---- Shared libraries ---------------------------------------------------------------
-# Each shared library the program names in DT_NEEDED, of the family whose
-# row gives its licence.
-set(shared_library_families
-    "^lib(c|m|pthread|dl|rt|mvec)\\.so\\." glibc
-    "^libstdc\\+\\+\\.so\\." linux-libstdc++
-    "^libgcc_s\\.so\\." linux-libgcc)
-
-macro(add_shared_libraries)
+# Appends to components a library component for each shared library the
+# program EXECUTABLE names in DT_NEEDED, of the family whose row (see
+# packaging/notices/library_table.cmake's shared_library_families) gives
+# its licence, and its reference to program_dependencies.
+function(add_shared_libraries)
     if(NOT DEFINED EXECUTABLE OR NOT EXISTS "${EXECUTABLE}")
         message(FATAL_ERROR "The package mode needs -DEXECUTABLE=..., the program the package holds")
     endif()
@@ -301,14 +295,6 @@ macro(add_shared_libraries)
     string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" needed_entries "${dynamic}")
     execute_process(COMMAND dpkg-architecture --query DEB_HOST_MULTIARCH
         OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    # The table's rows, for the licences.
-    set(table_families)
-    function(notice_row family name licence text spdx package)
-        set(table_families ${table_families} ${family} PARENT_SCOPE)
-        set(name_of_${family} "${name}" PARENT_SCOPE)
-        set(spdx_of_${family} "${spdx}" PARENT_SCOPE)
-    endfunction()
-    include(${SOURCE_DIR}/packaging/notices/library_table.cmake)
     set(sonames)
     foreach(entry IN LISTS needed_entries)
         string(REGEX REPLACE ".*\\[(.+)\\]$" "\\1" soname "${entry}")
@@ -316,22 +302,12 @@ macro(add_shared_libraries)
     endforeach()
     list(SORT sonames)
     foreach(soname IN LISTS sonames)
-        set(family)
-        list(LENGTH shared_library_families count)
-        math(EXPR last "${count} - 1")
-        foreach(index RANGE 0 ${last} 2)
-            math(EXPR family_index "${index} + 1")
-            list(GET shared_library_families ${index} pattern)
-            if(soname MATCHES "${pattern}")
-                list(GET shared_library_families ${family_index} family)
-                break()
-            endif()
-        endforeach()
+        match_families(family "${soname}" "${shared_library_families}" FIRST)
         if(NOT family)
-            message(FATAL_ERROR "${EXECUTABLE} needs ${soname}, of no library family that packaging/notices/sbom.cmake knows: "
-                "name it there, with its row in packaging/notices/library_table.cmake")
+            message(FATAL_ERROR "${EXECUTABLE} needs ${soname}, of no library family that packaging/notices/library_table.cmake "
+                "knows: name it in its shared_library_families, with its row")
         endif()
-        new_component(library "shared-library:${soname}" "${soname}" component)
+        new_component(component TYPE library REFERENCE "shared-library:${soname}" NAME "${soname}")
         set_licence(component "${spdx_of_${family}}")
         if(ARTEFACT MATCHES "\\.rpm$")
             # Fedora's, openSUSE's or another system's own packages provide
@@ -352,78 +328,12 @@ macro(add_shared_libraries)
         list(APPEND components "${component}")
         list(APPEND program_dependencies "shared-library:${soname}")
     endforeach()
-endmacro()
+    set(components "${components}" PARENT_SCOPE)
+    set(program_dependencies "${program_dependencies}" PARENT_SCOPE)
+endfunction()
 
 # ---- Source files ---------------------------------------------------------------------
-# Sets OUTPUT_VARIABLE to the files of the archive or source package
-# ARCHIVE, unpacked into FOLDER, relative to it; a tarball inside is
-# unpacked in turn into a folder named after it.
-function(unpack archive folder output_variable)
-    file(MAKE_DIRECTORY "${folder}")
-    if(archive MATCHES "\\.dsc$")
-        # The .dsc names the files that make the package, which lie beside it.
-        get_filename_component(directory "${archive}" DIRECTORY)
-        file(STRINGS "${archive}" lines)
-        set(in_list FALSE)
-        set(members)
-        foreach(line IN LISTS lines)
-            if(line MATCHES "^Checksums-Sha256:")
-                set(in_list TRUE)
-            elseif(in_list AND line MATCHES "^ [0-9a-f]+ [0-9]+ (.+)$")
-                list(APPEND members "${CMAKE_MATCH_1}")
-            else()
-                set(in_list FALSE)
-            endif()
-        endforeach()
-        foreach(member IN LISTS members)
-            file(COPY "${directory}/${member}" DESTINATION "${folder}")
-        endforeach()
-    elseif(archive MATCHES "\\.rpm$")
-        execute_process(COMMAND sh -c "rpm2cpio \"$0\" | cpio --quiet -idm" "${archive}"
-            WORKING_DIRECTORY "${folder}" COMMAND_ERROR_IS_FATAL ANY)
-    else()
-        file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${folder}")
-    endif()
-    file(GLOB_RECURSE files LIST_DIRECTORIES FALSE RELATIVE "${folder}" "${folder}/*")
-    set(all_files "${files}")
-    list(FILTER files INCLUDE REGEX "\\.tar(\\.(gz|xz|bz2|zst))?$|\\.tgz$")
-    foreach(file IN LISTS files)
-        unpack("${folder}/${file}" "${folder}/${file}.contents" inner_files)
-        foreach(inner IN LISTS inner_files)
-            list(APPEND all_files "${file}.contents/${inner}")
-        endforeach()
-    endforeach()
-    set(${output_variable} "${all_files}" PARENT_SCOPE)
-endfunction()
-
-# Lists every file of the source artefact as a component of type file, in
-# the order of their paths, with the paths a tarball's files have within it:
-# source_components and source_references, each item after ",\n" and laid
-# out as string(JSON) lays out a document. A glibc source has twenty
-# thousand files, and CMake copies a whole variable at each append: they
-# are written to files as they come, and read once.
-function(add_source_files)
-    string(RANDOM LENGTH 12 random)
-    set(work "${OUTPUT}.unpacked-${random}")
-    file(REMOVE_RECURSE "${work}")
-    unpack("${ARTEFACT}" "${work}" source_files)
-    list(SORT source_files)
-    file(WRITE "${work}.components" "")
-    file(WRITE "${work}.references" "")
-    foreach(path IN LISTS source_files)
-        file(SHA256 "${work}/${path}" hash)
-        string(REPLACE ".contents/" "/" shown_path "${path}")
-        json_string("${shown_path}" name)
-        json_string("source-file:${shown_path}" reference)
-        file(APPEND "${work}.components" ",\n{\n  \"bom-ref\" : ${reference},\n  \"hashes\" : \n  [\n    {\n      \"alg\" : \"SHA-256\",\n      \"content\" : \"${hash}\"\n    }\n  ],\n  \"name\" : ${name},\n  \"type\" : \"file\"\n}")
-        file(APPEND "${work}.references" ",\n${reference}")
-    endforeach()
-    file(READ "${work}.components" text)
-    set(source_components "${text}" PARENT_SCOPE)
-    file(READ "${work}.references" text)
-    set(source_references "${text}" PARENT_SCOPE)
-    file(REMOVE_RECURSE "${work}" "${work}.components" "${work}.references")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/sbom_source.cmake)
 
 # ---- Mode -----------------------------------------------------------------------------
 if(MODE STREQUAL "binary")
@@ -449,15 +359,10 @@ else()
 endif()
 
 # ---- The document ----------------------------------------------------------------
-# Its time: SOURCE_DATE_EPOCH's, which string(TIMESTAMP) takes when it is
-# set, else the release date's midnight, as the changelogs have it.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-    string(TIMESTAMP timestamp "%Y-%m-%dT%H:%M:%SZ" UTC)
-else()
-    file(STRINGS "${SOURCE_DIR}/CMakeLists.txt" date_line REGEX "^set\\(DEGREESWAPPER_RELEASE_DATE " LIMIT_COUNT 1)
-    string(REGEX REPLACE ".* ([0-9-]+)\\).*" "\\1" release_date "${date_line}")
-    set(timestamp "${release_date}T00:00:00Z")
-endif()
+# Its time: SOURCE_DATE_EPOCH's, which string(TIMESTAMP) takes.
+include(${SOURCE_DIR}/packaging/shared/source_date_epoch.cmake)
+set_source_date_epoch("${SOURCE_DIR}" "${RELEASE_DATE}")
+string(TIMESTAMP timestamp "%Y-%m-%dT%H:%M:%SZ" UTC)
 # The namespace is the URL namespace of RFC 4122.
 string(UUID serial NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8
     NAME "${artefact_name} ${VERSION} ${artefact_hash}" TYPE SHA1)

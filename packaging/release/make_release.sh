@@ -48,6 +48,8 @@ source=$(cd "$(dirname "$0")/../.." && pwd -P)
 unset SOURCE_DATE_EPOCH
 export LC_ALL=C
 umask 022
+. "$source/packaging/release/project_version.sh"
+. "$source/packaging/release/version_agreement.sh"
 
 fail() {
     echo "make_release: $*" >&2
@@ -130,8 +132,8 @@ name=$(basename "$tarball" .tar.gz)
 tar -xzf "$tarball" -C "$work/unpacked"
 tree=$work/unpacked/$name
 [ -f "$tree/CMakeLists.txt" ] || fail "$(basename "$tarball") holds no $name/CMakeLists.txt"
-version=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' "$tree/CMakeLists.txt")
-release_date=$(sed -n 's/^set(DEGREESWAPPER_RELEASE_DATE \([^ )]*\))$/\1/p' "$tree/CMakeLists.txt")
+version=$(project_version VERSION "$tree/CMakeLists.txt")
+release_date=$(project_version RELEASE_DATE "$tree/CMakeLists.txt")
 [ "$name" = "degreeswapper-$version" ] || fail "$(basename "$tarball") holds version ${version:-none}, not the one its name gives"
 
 # ---- Release or snapshot --------------------------------------------------------------
@@ -147,30 +149,10 @@ fi
 project_key=$tree/debian/upstream/signing-key.asc
 
 # A release's version is given, with one date, in every place a user or a
-# distribution reads it; CMakeLists.txt fills in the rest. Dates are
-# compared as written: an evening entry west of Greenwich is still its day.
+# distribution reads it (packaging/release/version_agreement.sh, which CI's
+# tests apply to every commit); CMakeLists.txt fills in the rest.
 if [ "$kind" = release ]; then
-    disagreements=()
-    agree() { # WHAT VERSION_AND_DATE_FOUND
-        [ "$2" = "$version $release_date" ] ||
-            disagreements+=("$1 gives ${2:-no entry}, not $version $release_date")
-    }
-    # Prints YYYY-MM-DD of a day written as DAY MONTH YEAR in any order date(1) reads.
-    day() { # DATE_AS_WRITTEN
-        [ -z "$1" ] || date -u -d "$1" +%F 2>/dev/null || echo "$1"
-    }
-    agree NEWS.md "$(sed -n 's/^## \([^ ]*\) (\([0-9-]*\))$/\1 \2/p' "$tree/NEWS.md" | head -1)"
-    agree debian/changelog "$(sed -n '1s/^degreeswapper (\([^-)]*\)-[^)]*).*/\1/p' "$tree/debian/changelog") $(day "$(
-        sed -n '0,/^ -- /s/^ -- .*  [A-Z][a-z][a-z], \([0-9]\{1,2\} [A-Z][a-z][a-z] [0-9]\{4\}\) .*/\1/p' "$tree/debian/changelog")")"
-    rpm_entry=$(sed -n '/^%changelog$/{n;p;q}' "$tree/packaging/degreeswapper.spec")
-    agree "the RPM recipe's %changelog" "$(sed -n 's/^\* .* - \([^-]*\)-[^-]*$/\1/p' <<<"$rpm_entry") $(day "$(
-        sed -n 's/^\* ... \(... .. ....\) .*/\1/p' <<<"$rpm_entry")")"
-    agree "the metainfo" "$(sed -n 's/^ *<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' \
-        "$tree/data/io.github.degreeswapper.degreeswapper.metainfo.xml.in" | head -1 |
-        sed "s/@DEGREESWAPPER_VERSION@/$version/; s/@DEGREESWAPPER_RELEASE_DATE@/$release_date/")"
-    recipe_version=$(sed -n 's/^Version: *//p' "$tree/packaging/degreeswapper.spec" | head -1)
-    [ "$recipe_version" = "$version" ] ||
-        disagreements+=("the RPM recipe's Version is ${recipe_version:-missing}, not $version")
+    mapfile -t disagreements < <(version_disagreements "$tree" "$version" "$release_date")
     if sed -n 1p "$tree/debian/changelog" | grep -q ') UNRELEASED;'; then
         disagreements+=("debian/changelog's newest entry is UNRELEASED, not for a distribution")
     fi
@@ -397,7 +379,7 @@ echo "C library sources (${c_library_sources[*]}): $((SECONDS - start)) s"
 sbom() { # MODE ARTEFACT [CMAKE_OPTION...]
     local mode=$1 artefact=$2
     shift 2
-    cmake -DMODE="$mode" -DARTEFACT="$artefact" -DPROGRAM=degreeswapper -DVERSION="$version" \
+    cmake -DMODE="$mode" -DARTEFACT="$artefact" -DPROGRAM=degreeswapper -DVERSION="$version" -DRELEASE_DATE="$release_date" \
         -DSOURCE_DIR="$tree" -DOUTPUT="$artefact.cdx.json" "$@" -P "$tree/packaging/notices/sbom.cmake"
 }
 # The program inside a .deb or .rpm.

@@ -33,8 +33,9 @@ command -v dch >/dev/null || fail "missing tools: dch (Debian package devscripts
 cd "$source"
 recipe=packaging/degreeswapper.spec
 metainfo=data/io.github.degreeswapper.degreeswapper.metainfo.xml.in
-current=$(sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p' CMakeLists.txt)
-current_date=$(sed -n 's/^set(DEGREESWAPPER_RELEASE_DATE \([^ )]*\))$/\1/p' CMakeLists.txt)
+. packaging/release/project_version.sh
+current=$(project_version VERSION CMakeLists.txt)
+current_date=$(project_version RELEASE_DATE CMakeLists.txt)
 if [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
     [[ $current == *~dev ]] || fail "CMakeLists.txt gives $current, a release: the next version is a development one (MAJOR.MINOR.PATCH~dev)"
     [ "$version" = "${current%~dev}" ] || fail "CMakeLists.txt gives $current, whose release is ${current%~dev}, not $version"

@@ -10,7 +10,8 @@
 set -euo pipefail
 source=$(cd "$(dirname "$0")/../.." && pwd)
 folder=$(realpath "${1:-.}")
-version=$(git -C "$source" show HEAD:CMakeLists.txt | sed -n 's/^set(DEGREESWAPPER_VERSION \([^ )]*\))$/\1/p')
+. "$source/packaging/release/project_version.sh"
+version=$(project_version VERSION <(git -C "$source" show HEAD:CMakeLists.txt))
 [ -n "$version" ] || { echo "CMakeLists.txt sets no DEGREESWAPPER_VERSION"; exit 1; }
 tarball=$folder/degreeswapper-$version.tar.gz
 git -C "$source" -c tar.umask=0022 archive --format=tar --prefix="degreeswapper-$version/" HEAD | gzip -9n >"$tarball"

@@ -5,30 +5,12 @@
 # metainfo, and writes cpack's changelog from debian/changelog, in the
 # folder ${documents} of the build tree, and defines write_rpm_changelog for
 # the RPM package.
+include_guard(GLOBAL)
 set(documents ${PROJECT_BINARY_DIR}/documents)
 
-if(NOT DEGREESWAPPER_RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+if(NOT DEGREESWAPPER_RELEASE_DATE MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
     message(FATAL_ERROR "DEGREESWAPPER_RELEASE_DATE is ${DEGREESWAPPER_RELEASE_DATE}, not YYYY-MM-DD")
 endif()
-# The release date's midnight in UTC as seconds since 1970, which stands in
-# for SOURCE_DATE_EPOCH where there is no git history to take a time from (a
-# build from the source tarball), as debian/changelog's date does for
-# dpkg-buildpackage. Days from the civil date as Howard Hinnant counts them,
-# from March, so that the leap day ends a year; a leading 1 keeps math from
-# reading 08 and 09 as octal.
-set(year ${CMAKE_MATCH_1})
-math(EXPR month "1${CMAKE_MATCH_2} - 100")
-math(EXPR day "1${CMAKE_MATCH_3} - 100")
-if(month LESS_EQUAL 2)
-    math(EXPR year "${year} - 1")
-    math(EXPR month "${month} + 9")
-else()
-    math(EXPR month "${month} - 3")
-endif()
-math(EXPR year_of_era "${year} % 400")
-math(EXPR day_of_year "(153 * ${month} + 2) / 5 + ${day} - 1")
-math(EXPR DEGREESWAPPER_RELEASE_EPOCH "((${year} / 400) * 146097 + ${year_of_era} * 365 + ${year_of_era} / 4
-    - ${year_of_era} / 100 + ${day_of_year} - 719468) * 86400")
 
 # The metainfo's description: the same text in XML paragraphs, each line
 # indented as the file's other elements are.

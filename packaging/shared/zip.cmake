@@ -4,6 +4,7 @@
 # then packs what they install into degreeswapper-VERSION-PLATFORM.zip,
 # one folder of that name, and writes its SBOM beside it,
 # degreeswapper-VERSION-PLATFORM.zip.cdx.json.
+include_guard(GLOBAL)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${DEGREESWAPPER_VERSION}-${zip_platform})

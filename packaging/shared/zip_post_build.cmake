@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Run by cpack on the finished zip. Its entries, as cpack writes them, hold
+# Run by cpack on each finished zip of CPACK_PACKAGE_FILES
+# (CPACK_POST_BUILD_SCRIPTS, set by packaging/shared/zip.cmake), with the
+# CPACK_DEGREESWAPPER_ variables zip.cmake and CMakeLists.txt set. Its entries, as cpack writes them, hold
 # the builder's user and group ids and the time of day in the builder's
 # timezone, and come in the order the file system lists them: the zip is
 # made again here with Info-ZIP's zip, its entries in a fixed order, with
@@ -23,7 +25,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     get_filename_component(package_name "${package}" NAME)
     execute_process(
         COMMAND ${CMAKE_COMMAND} -DMODE=binary "-DARTEFACT=${package}" "-DMAP=${CPACK_DEGREESWAPPER_MAP}"
-            -DPROGRAM=degreeswapper "-DVERSION=${CPACK_DEGREESWAPPER_VERSION}" "-DHOMEPAGE=${CPACK_DEGREESWAPPER_HOMEPAGE}"
+            -DPROGRAM=degreeswapper "-DVERSION=${CPACK_DEGREESWAPPER_VERSION}"
+            "-DRELEASE_DATE=${CPACK_DEGREESWAPPER_RELEASE_DATE}" "-DHOMEPAGE=${CPACK_DEGREESWAPPER_HOMEPAGE}"
             "-DSOURCE_DIR=${CPACK_DEGREESWAPPER_SOURCE_DIR}" "-DOUTPUT=${CPACK_PACKAGE_DIRECTORY}/${package_name}.cdx.json"
             -P "${CPACK_DEGREESWAPPER_SOURCE_DIR}/packaging/notices/sbom.cmake"
         COMMAND_ERROR_IS_FATAL ANY)

@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Run by cpack once the zip's files are in place and before it packs them.
+# Run by cpack once the zip's files are in place in CPACK_TEMPORARY_DIRECTORY
+# and before it packs them (CPACK_PRE_BUILD_SCRIPTS, set by
+# packaging/shared/zip.cmake).
 # A zip entry keeps its file's time and Unix permissions, so both are set
 # here: the time to SOURCE_DATE_EPOCH, and the permissions whatever the
 # umask (CMake creates folders with its default ones less the umask; files

@@ -3,6 +3,7 @@
 # with cmake/wasm32-wasi.cmake: the folder web/ of the build tree, which
 # works opened from disk (file://) and from any static host as it is, and
 # its zip, made by `cpack -G ZIP`: one folder holding the same files.
+include_guard(GLOBAL)
 
 # ---- Page folder ----------------------------------------------------------------
 set(web_folder ${PROJECT_BINARY_DIR}/web)
@@ -37,7 +38,12 @@ endforeach()
 add_page_file(${PROJECT_BINARY_DIR}/degreeswapper_module.js degreeswapper_module.js)
 add_page_file(${PROJECT_SOURCE_DIR}/packaging/web/readme.txt README.txt)
 add_page_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
-include(packaging/web/notices.cmake)
+# The module's third-party notices: the linker's map names the libraries
+# it took parts of, and the code compiled in from fast_float's header.
+target_link_options(degreeswapper PRIVATE LINKER:--Map=${PROJECT_BINARY_DIR}/degreeswapper.map)
+include(packaging/notices/add_notices.cmake)
+add_notices(OUTPUT ${web_folder}/NOTICES.txt PROGRAM degreeswapper_module.js)
+list(APPEND page_files ${web_folder}/NOTICES.txt)
 
 # ---- Favicon --------------------------------------------------------------------
 # The project's icon, rendered as a PNG, which every browser shows as a tab's

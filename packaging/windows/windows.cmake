@@ -5,6 +5,7 @@
 # manual rendered for Windows, the licence and the third-party notices,
 # each a .txt file in UTF-8 with CR LF line ends, as any Notepad shows them.
 # The program itself carries its version, icon and manifest as resources.
+include_guard(GLOBAL)
 
 # ---- README and licence ---------------------------------------------------------
 configure_file(packaging/windows/readme.txt README.txt @ONLY NEWLINE_STYLE CRLF)
@@ -24,13 +25,8 @@ add_custom_target(manual ALL DEPENDS ${PROJECT_BINARY_DIR}/degreeswapper.txt)
 # The linker's map names the libraries it took parts of; their notices come
 # from the project's table (see packaging/notices/notices.cmake).
 target_link_options(degreeswapper PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/degreeswapper.map)
-add_custom_command(OUTPUT NOTICES.txt
-    COMMAND ${CMAKE_COMMAND} -DMAP=degreeswapper.map -DPROGRAM=degreeswapper.exe
-        -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT=NOTICES.txt -DLINE_END=CRLF
-        -P ${PROJECT_SOURCE_DIR}/packaging/notices/notices.cmake
-    DEPENDS degreeswapper ${PROJECT_SOURCE_DIR}/packaging/notices/notices.cmake
-        ${PROJECT_SOURCE_DIR}/packaging/notices/library_table.cmake ${PROJECT_SOURCE_DIR}/packaging/notices/ryu_notice.txt
-    VERBATIM)
+include(packaging/notices/add_notices.cmake)
+add_notices(OUTPUT ${PROJECT_BINARY_DIR}/NOTICES.txt PROGRAM degreeswapper.exe CRLF)
 add_custom_target(notices ALL DEPENDS ${PROJECT_BINARY_DIR}/NOTICES.txt)
 
 # ---- Resources: version, icon and manifest ------------------------------------------
