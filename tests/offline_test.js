@@ -218,7 +218,7 @@ for (const host of hosts) {
             assert.deepEqual(await errors_of(engine, page, errors), []);
 
             // The manifest, its icons, its colours, and Chromium's verdict.
-            const manifest_url = await parsed_manifest_url(t, engine, page, errors => assert.deepEqual(errors, []));
+            const manifest_url = await parsed_manifest_url(t, engine, page, found => assert.deepEqual(found, []));
             assert.equal(manifest_url, `${server.url}manifest.webmanifest`);
             const manifest = await (await fetch(manifest_url)).json();
             assert.equal(manifest.display, 'standalone');
@@ -239,7 +239,7 @@ for (const host of hosts) {
                 if (scheme === 'light')
                     assert.deepEqual([manifest.theme_color, manifest.background_color], [background, background]);
             });
-            await check_installability(t, engine, page, errors => assert.deepEqual(errors, []));
+            await check_installability(t, engine, page, found => assert.deepEqual(found, []));
 
             // Offline, the host gone: the page opens and converts.
             await server.close();
