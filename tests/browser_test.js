@@ -24,17 +24,18 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { pathToFileURL } = require('node:url');
 const {
-    engine_named, launch_browser, browser_version, new_page, set_window, note_lack, load_page, press, page_folder_for,
+    engine_named, browser_version, start_browsers, new_page, set_window, needing, load_page, page_folder_for, harness_files,
+    press, insert_text, compose, press_control_on_layout, clipboard_reader, check_keyboard_focus, double_text_size,
+    pinch_zoom, watch_long_tasks,
 } = require('./browsers.js');
 const { start_static_server } = require('./static_server.js');
-const { error_catcher_name } = require('./webkit.js');
 
 const [engine_name, built_page_folder, cases_folder, readme, artefacts] = process.argv.slice(2);
 const engine = engine_named(engine_name);
 // Each result names the engine it ran in.
 const test = (name, ...rest) => node_test(`${engine.name}: ${name}`, ...rest);
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-browser-'));
-// Where the driver reports no error, a copy of the page catches them.
+// The built page, or the copy of it the engine needs.
 const page_folder = page_folder_for(engine, built_page_folder, profile);
 const page_url = pathToFileURL(path.join(page_folder, 'index.html')).href;
 // Long enough for a loaded machine; a page that works answers in milliseconds.
@@ -79,22 +80,19 @@ function read_case(name) {
 
 /* ===== Browser ===== */
 
-let browser;
-// The engine's browser in the dark scheme, for an engine that cannot
-// switch a page to it; started by the first page that needs it.
-let dark_browser = null;
+let browsers;
 
 before(async () => {
-    browser = await launch_browser(engine);
-    console.log(`# ${engine.name}: ${await browser_version(engine, browser)}`);
-    if (engine.lacks.console !== undefined)
-        console.log(`# ${engine.name}: ${engine.lacks.console}: the page's copy catches its errors from its first script on`);
+    browsers = await start_browsers(engine);
+    console.log(`# ${engine.name}: ${await browser_version(engine, browsers.browser)}`);
 });
 
 after(async () => {
-    await browser?.close();
-    await dark_browser?.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    try {
+        await browsers?.close();
+    } finally {
+        fs.rmSync(profile, { recursive: true, force: true });
+    }
 });
 
 // Every page opened by a test; any error its scripts throw, or print on
@@ -125,18 +123,9 @@ const windows = [
 async function open_page({ t, window = windows[0], url = page_url, color_scheme = 'light', expected_error = null }) {
     if (typeof t?.diagnostic !== 'function')
         throw new Error('open_page needs the running test, { t }');
-    let owner = browser;
-    if (color_scheme === 'dark' && engine.lacks.color_scheme !== undefined) {
-        note_lack(t, engine, 'color_scheme', 'the page opens in a browser started in the dark scheme');
-        owner = dark_browser ??= await launch_browser(engine, { color_scheme });
-    }
-    if (window.mobile && engine.lacks.touch !== undefined)
-        note_lack(t, engine, 'touch', 'the phone\'s window is a phone\'s size without touch');
-    const context = await owner.createBrowserContext();
-    const { page, errors } = await new_page(engine, context, { window, color_scheme, expected_error });
+    const context = await browsers.new_context(t, color_scheme);
+    const { page, errors } = await new_page(engine, context, { t, window, color_scheme, expected_error });
     opened.push({ context, errors });
-    if (page.framed)
-        note_lack(t, engine, 'narrow_window', `the page is a frame ${window.width} pixels wide in it`);
     await load_page(t, engine, page, { url, ready: loaded });
     return page;
 }
@@ -225,10 +214,7 @@ for (const window of windows) {
 
     test(`${window.name}: the README's session, whole inside the window`, async t => {
         const page = await open_page({ t, window });
-        if (page.framed)
-            note_lack(t, engine, 'frame_focus', 'the field\'s keyboard at the start is checked in the desktop window; keys typed reach it through the page');
-        else
-            assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+        await check_keyboard_focus(t, engine, page, id => assert.equal(id, 'answer'));
         await type_readme_session(page);
         const sizes = await page.evaluate(line => {
             const session = document.getElementById('session');
@@ -284,45 +270,17 @@ for (const window of windows) {
 
 /* ===== Once ===== */
 
-// What an input method does in the field, made of synthetic events where
-// the engine gives the test none: each of COMPOSED's texts in turn, an
-// Enter that picks a candidate (it belongs to the input method), then the
-// last text committed.
-function compose_in_field(composed) {
-    const field = document.getElementById('answer');
-    field.dispatchEvent(new CompositionEvent('compositionstart', { bubbles: true, data: '' }));
-    for (const text of composed) {
-        field.dispatchEvent(new CompositionEvent('compositionupdate', { bubbles: true, data: text }));
-        field.value = text;
-        field.dispatchEvent(new InputEvent('input', { bubbles: true, data: text, inputType: 'insertCompositionText', isComposing: true }));
-        field.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, key: 'Enter', code: 'Enter', isComposing: true }));
-    }
-    field.dispatchEvent(new CompositionEvent('compositionend', { bubbles: true, data: composed.at(-1) }));
-    field.dispatchEvent(new InputEvent('input', { bubbles: true, data: composed.at(-1), inputType: 'insertText' }));
-}
-
 test('answers from insertText and from an input method, corrected while composed', async t => {
     const { parts } = readme_session();
     const page = await open_page({ t });
     await wait_for_transcript(page, parts[0]);
-    if (engine.lacks.insert_text !== undefined)
-        note_lack(t, engine, 'insert_text', 'the answers are typed');
-    await page.keyboard.sendCharacter('a');
+    await insert_text(t, engine, page, 'a');
     await page.keyboard.press('Enter');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
-    const composed = ['9', '99', '9', '98', '98.', '98.6'];
-    if (engine.lacks.input_method === undefined) {
-        const protocol = await page.createCDPSession();
-        for (const text of composed)
-            await protocol.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
-        await protocol.send('Input.insertText', { text: '98.6' });
-    } else {
-        note_lack(t, engine, 'input_method', 'the composition is made of synthetic events');
-        await page.evaluate(compose_in_field, composed);
-    }
+    await compose(t, engine, page, ['9', '99', '9', '98', '98.', '98.6']);
     await page.keyboard.press('Enter');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
-    await page.keyboard.sendCharacter('n');
+    await insert_text(t, engine, page, 'n');
     await page.keyboard.press('Enter');
     await wait_for_status(page, statuses.ended);
     assert.equal((await run_output(page)).toString('utf8'), parts.join(''));
@@ -331,11 +289,7 @@ test('answers from insertText and from an input method, corrected while composed
 test('Ctrl+C copies a selected result and the program runs on, Ctrl+V pastes it into the field; with nothing selected Ctrl+C stops the program', async t => {
     const { parts } = readme_session();
     const page = await open_page({ t });
-    const can_read_clipboard = engine.lacks.clipboard_permission === undefined;
-    if (can_read_clipboard)
-        await page.browserContext().overridePermissions('file://', ['clipboard-read', 'clipboard-write']);
-    else
-        note_lack(t, engine, 'clipboard_permission', 'the copy is read back by Ctrl+V alone');
+    const check_clipboard = await clipboard_reader(t, engine, page, 'file://');
     await page.keyboard.type('a\n98.6\n');
     await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}98.6\n${parts[2]}`);
     // From just left of the line's first character to past its last.
@@ -359,8 +313,7 @@ test('Ctrl+C copies a selected result and the program runs on, Ctrl+V pastes it 
     // a moment after the button's release.
     await page.waitForFunction(line => String(getSelection()).includes(line), { timeout: patience_ms, polling: 20 }, result_line);
     await press(page, 'Control+C');
-    if (can_read_clipboard)
-        assert.equal((await page.evaluate(() => navigator.clipboard.readText())).trim(), result_line);
+    await check_clipboard(text => assert.equal(text.trim(), result_line));
     assert.equal(await text_of(page, '#status'), '');
     await press(page, 'Control+V');
     assert.equal((await value_of(page, '#answer')).trim(), result_line);
@@ -444,15 +397,7 @@ for (const [key, code, virtual_key, status] of [['с', 'KeyC', 67, statuses.stop
         const page = await open_page({ t });
         await page.keyboard.type('a\n');
         await wait_for_transcript(page, `${parts[0]}a\n${parts[1]}`);
-        if (engine.lacks.layout_keys === undefined) {
-            const protocol = await page.createCDPSession();
-            for (const type of ['rawKeyDown', 'keyUp'])
-                await protocol.send('Input.dispatchKeyEvent', { type, modifiers: 2, key, code, windowsVirtualKeyCode: virtual_key });
-        } else {
-            note_lack(t, engine, 'layout_keys', 'the Cyrillic key is a synthetic event');
-            await page.evaluate((pressed, place) => document.activeElement.dispatchEvent(new KeyboardEvent('keydown',
-                { key: pressed, code: place, ctrlKey: true, bubbles: true, cancelable: true })), key, code);
-        }
+        await press_control_on_layout(t, engine, page, { key, code, virtual_key });
         await wait_for_status(page, status);
     });
 }
@@ -563,15 +508,7 @@ test('the dialogue follows the browser\'s text size, and at 320 pixels and 200 %
         parseFloat(getComputedStyle(document.querySelector(selector)).fontSize)));
     const page = await open_page({ t });
     const normal = await sizes(page);
-    if (engine.lacks.font_size === undefined) {
-        const protocol = await page.createCDPSession();
-        await protocol.send('Page.setFontSizes', { fontSizes: { standard: 32, fixed: 26 } });
-        await load_page(t, engine, page, { url: page_url, reload: true, ready: loaded });
-    } else {
-        // What a doubled default size gives a page sized in rem and em.
-        note_lack(t, engine, 'font_size', 'the root element\'s text size is doubled instead');
-        await page.evaluate(() => { document.documentElement.style.fontSize = '200%'; });
-    }
+    await double_text_size(t, engine, page, { url: page_url, ready: loaded });
     const doubled = await sizes(page);
     assert.deepEqual(doubled.map((size, index) => size / normal[index] >= 1.9), doubled.map(() => true),
         `sizes ${normal.join(', ')} px became ${doubled.join(', ')} px with the text size doubled`);
@@ -620,28 +557,6 @@ for (const window of windows.slice(1)) {
     });
 }
 
-// Starts watching the page's main thread: the browser's long tasks where
-// it reports them, else the longest wait of a timer asking for 10 ms,
-// which a task holding the thread delays. Their length is a diagnostic
-// alone: a busy machine holds the thread by itself.
-function watch_long_tasks(reported) {
-    globalThis.long_tasks = [];
-    if (reported) {
-        new PerformanceObserver(list => globalThis.long_tasks.push(...list.getEntries().map(entry => Math.round(entry.duration))))
-            .observe({ type: 'longtask' });
-        return;
-    }
-    let last = performance.now();
-    const tick = () => {
-        const now = performance.now();
-        if (now - last > 50)
-            globalThis.long_tasks.push(Math.round(now - last));
-        last = now;
-        globalThis.long_task_timer = setTimeout(tick, 10);
-    };
-    tick();
-}
-
 // Starts counting the tasks the transcript grows in, until Stop is
 // pressed: a message passed back and forth on a channel numbers each turn
 // the page gives other tasks, and each growth notes the turn it came in.
@@ -674,14 +589,11 @@ function watch_growth_turns() {
 // come after the end, and the page's own task presses Stop instead.
 test('a pasted text of 5,000 lines leaves the page responsive, and Stop stops it midway', async t => {
     const { parts } = readme_session();
-    const reported = engine.lacks.long_tasks === undefined;
-    if (!reported)
-        note_lack(t, engine, 'long_tasks', 'a timer asking for 10 ms measures how long the thread is held');
     const conversions = 1667;
     const lines = 'a\n98.6\ny\n'.repeat(conversions).split('\n').slice(0, 5000);
     const page = await open_page({ t });
     await wait_for_transcript(page, parts[0]);
-    await page.evaluate(watch_long_tasks, reported);
+    const long_tasks_so_far = await watch_long_tasks(t, engine, page);
     await page.evaluate(watch_growth_turns);
     await paste(page, `${lines.join('\n')}\n`);
     // After its first, the program writes each result as 98.60°.
@@ -689,7 +601,9 @@ test('a pasted text of 5,000 lines leaves the page responsive, and Stop stops it
         .split('° Fahrenheit is the same as 37.00° Celsius').length - 1);
     await wait_for_status(page, statuses.stopped);
     const tasks = await page.evaluate(() => globalThis.growth_turns.grown.length);
-    const long_tasks = await page.evaluate(() => globalThis.long_tasks);
+    // The longest task is a diagnostic alone: a busy machine holds the
+    // thread by itself.
+    const long_tasks = await long_tasks_so_far();
     const converted = await results();
     t.diagnostic(`${engine.name}: ${converted} of ${conversions} conversions in ${tasks} task(s) before Stop; ` +
         `longest task ${long_tasks.length === 0 ? 'under 50' : Math.max(...long_tasks)} ms`);
@@ -711,8 +625,8 @@ function partial_folder(name, keep) {
 }
 // What each browser logs of a file it cannot load.
 const missing_file = /ERR_FILE_NOT_FOUND|404|Failed to load|Loading failed|NS_ERROR_FILE_NOT_FOUND|Not Found/;
-// The error catcher a WebKit copy of the page holds goes with index.html.
-const kept = file => file === 'index.html' || file === error_catcher_name;
+// What a copy of the page holds for the test goes with index.html.
+const kept = file => file === 'index.html' || harness_files.includes(file);
 const incomplete_folders = [
     { name: 'index.html alone', keep: kept },
     { name: 'index.html with its style sheet', keep: file => kept(file) || file === 'page.css' },
@@ -858,10 +772,6 @@ for (const row of complete_pages) {
 
 // A phone's page zoomed in (a pinch) shows only part of the window: the
 // visual viewport, which the window's own height does not give.
-const pinch_zoom_lack = {
-    firefox: 'WebDriver BiDi zooms no page in',
-    webkit: 'WebDriver zooms no page in',
-};
 // What of the field, with room for its focus ring, and of the two buttons
 // lies above or below the visible viewport, one string each: zoomed in,
 // the field is wider than what is visible, and the page scrolls only
@@ -879,16 +789,11 @@ async function outside_view_height(page) {
     });
 }
 
-test('zoomed in to 200 % on a phone, after every answer the field and both buttons are in view', async t => {
-    if (engine.lacks.devtools !== undefined) {
-        t.diagnostic(`${engine.name}: ${pinch_zoom_lack[engine.name]}: the row runs in Chromium alone`);
-        return;
-    }
+test('zoomed in to 200 % on a phone, after every answer the field and both buttons are in view', needing(engine, 'pinch_zoom'), async t => {
     const { parts } = readme_session();
     const page = await open_page({ t, window: windows[1] });
     await wait_for_transcript(page, parts[0]);
-    const protocol = await page.createCDPSession();
-    await protocol.send('Emulation.setPageScaleFactor', { pageScaleFactor: 2 });
+    await pinch_zoom(page, 2);
     assert.equal(await page.evaluate(() => window.visualViewport.scale), 2, 'the page was not zoomed in');
     for (const round of [1, 2, 3]) {
         for (const answer of ['a', '98.6', 'y']) {

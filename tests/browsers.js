@@ -5,9 +5,10 @@
 // WebDriver BiDi), and WebKitGTK, driven through WebKitWebDriver's classic
 // WebDriver (tests/webkit.js, whose pages answer as puppeteer's do). A
 // test's rows get a puppeteer page and use only what every engine can do,
-// through the helpers below; where an engine cannot do a thing under
-// automation, its `lacks` entry says why, and the row prints that and runs
-// its equivalent check instead.
+// and the helpers below for the rest: where an engine cannot do a thing
+// under automation, its `lacks` entry says why, and the helper prints that
+// under the running row and does its equivalent instead. No row asks which
+// engine it runs in.
 // DEGREESWAPPER_CHROMIUM, DEGREESWAPPER_FIREFOX, DEGREESWAPPER_MINIBROWSER,
 // DEGREESWAPPER_WEBKITWEBDRIVER and DEGREESWAPPER_XVFB name other programs.
 'use strict';
@@ -16,7 +17,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
-const { launch_webkit, add_error_catcher } = require('./webkit.js');
+const { launch_webkit, error_catcher, error_catcher_name } = require('./webkit.js');
 
 // How long one call to the browser may take: longer than any wait a row
 // asks for (15 s), short enough that a tab that never answers costs
@@ -57,6 +58,7 @@ const engines = {
             color_scheme: 'Firefox switches no single page to another colour scheme',
             installability: 'desktop Firefox installs no web app and has no installability check',
             manifest_parser: 'Firefox does not tell how it parsed the manifest',
+            pinch_zoom: 'WebDriver BiDi zooms no page in',
         },
     },
     webkit: {
@@ -79,6 +81,7 @@ const engines = {
             manifest_parser: 'WebKitGTK does not tell how it parsed the manifest',
             offline_mode: 'WebDriver cannot take the browser offline',
             init_script: 'WebDriver runs no script before the page\'s own',
+            pinch_zoom: 'WebDriver zooms no page in',
         },
     },
 };
@@ -119,14 +122,43 @@ async function browser_version(engine, browser) {
     return `${engine.title} ${(await browser.version()).split('/').pop()}`;
 }
 
-/* ===== Pages ===== */
+/* ===== Browsers and pages ===== */
+
+// The engine's browsers for a test's pages, each in an incognito context
+// of its own: one started now, and one started dark by the first page
+// that asks for the dark scheme where the engine cannot switch a page to
+// it. close() ends both, whatever either's end does.
+async function start_browsers(engine) {
+    const browser = await launch_browser(engine);
+    let dark = null;
+    return {
+        browser,
+        // A new context whose pages are in COLOR_SCHEME; T, the running
+        // test, is told of a browser started for it.
+        async new_context(t, color_scheme) {
+            if (color_scheme !== 'dark' || engine.lacks.color_scheme === undefined)
+                return browser.createBrowserContext();
+            note_lack(t, engine, 'color_scheme', 'the page opens in a browser started in the dark scheme');
+            dark ??= await launch_browser(engine, { color_scheme });
+            return dark.createBrowserContext();
+        },
+        async close() {
+            try {
+                await browser.close();
+            } finally {
+                await dark?.close();
+            }
+        },
+    };
+}
 
 // Opens a new page in CONTEXT (a browser or one of its contexts) with the
 // window WINDOW ({ width, height, mobile }) in COLOR_SCHEME, where the
 // engine can switch a page to it. Every error the page's scripts throw or
 // print on the console goes to the page's `errors`, but those matching
 // EXPECTED_ERROR, the browser's own report of what the test provokes.
-async function new_page(engine, context, { window, color_scheme = null, expected_error = null } = {}) {
+// T, the running test, is told what of the window the engine cannot give.
+async function new_page(engine, context, { t = undefined, window, color_scheme = null, expected_error = null } = {}) {
     const page = await context.newPage();
     const errors = [];
     // Firefox reports a refusal by the security policy as a script error.
@@ -138,8 +170,13 @@ async function new_page(engine, context, { window, color_scheme = null, expected
         if (message.type() === 'error' && !(expected_error && expected_error.test(message.text())))
             errors.push(`${message.text()} (${message.location()?.url ?? 'no address'})`);
     });
-    if (window !== undefined)
+    if (window !== undefined) {
+        if (window.mobile === true && engine.lacks.touch !== undefined)
+            note_lack(t, engine, 'touch', 'the phone\'s window is a phone\'s size without touch');
         await set_window(engine, page, window);
+        if (in_frame(engine, page))
+            note_lack(t, engine, 'narrow_window', `the page is a frame ${window.width} pixels wide in it`);
+    }
     if (color_scheme !== null && engine.lacks.color_scheme === undefined)
         await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: color_scheme }]);
     return { page, errors };
@@ -155,12 +192,39 @@ async function set_window(engine, page, window) {
     });
 }
 
+// Whether PAGE is a frame in a wider window, which is how tests/webkit.js
+// gives a window narrower than the engine's own.
+function in_frame(engine, page) {
+    return engine.lacks.narrow_window !== undefined && page.framed === true;
+}
+
+// ERRORS, PAGE's (see new_page), with those the page's copy has caught
+// where the engine reports none itself (see page_folder_for).
+async function errors_of(engine, page, errors) {
+    if (engine.lacks.console !== undefined)
+        await page.collect_errors();
+    return errors;
+}
+
 // Prints, under the running test T, that ENGINE lacks THING and what the
-// row does INSTEAD, so that no part of a row is left out unsaid.
+// helper does INSTEAD, so that no part of a row is left out unsaid; once
+// per test and thing.
+const noted = new WeakMap();
 function note_lack(t, engine, thing, instead) {
     if (typeof t?.diagnostic !== 'function')
         throw new Error(`the harness noted that ${engine.name} lacks ${thing} with no test to print it under`);
+    const things = noted.get(t) ?? new Set();
+    noted.set(t, things);
+    if (things.has(thing))
+        return;
+    things.add(thing);
     t.diagnostic(`${engine.name}: ${engine.lacks[thing]}: ${instead}`);
+}
+
+// The options of a test that needs THING of the engine: one the engine
+// lacks is skipped, with the reason.
+function needing(engine, thing) {
+    return engine.lacks[thing] === undefined ? {} : { skip: `${engine.name}: ${engine.lacks[thing]}` };
 }
 
 /* ===== The page's folder ===== */
@@ -183,21 +247,52 @@ function stored_version(folder) {
     return fs.readFileSync(path.join(folder, worker_name), 'utf8').match(/^const version = '([^']*)';$/m)[1];
 }
 
-// The page's folder for ENGINE's rows: BUILT itself where the driver
-// reports the page's errors; else a copy in SCRATCH whose first script
-// catches them, changed further by CHANGE(folder), and written again as
-// the build writes it, so that its worker installs as the build's does.
-// SOURCE_FOLDER holds the worker's template (see write_worker).
-function page_folder_for(engine, built, scratch, { change = () => {}, source_folder = undefined } = {}) {
-    if (engine.lacks.console === undefined)
+// The script a copy of the page runs before its own, where the engine runs
+// none there for the test: it counts the page's attempts to register a
+// worker (count_registrations), and holds the hand-over back in a tab
+// whose session storage asks it to (hold_hand_over).
+const early_script_name = 'test_before_page.js';
+const hold_key = 'degreeswapper test: hold the hand-over';
+
+// Puts a script named NAME holding TEXT into the page in FOLDER (a copy),
+// before its style sheet and every script of its own.
+function add_early_script(folder, name, text) {
+    fs.writeFileSync(path.join(folder, name), text);
+    const index = path.join(folder, 'index.html');
+    const html = fs.readFileSync(index, 'utf8');
+    const at = html.indexOf('<link rel="stylesheet"');
+    if (at < 0)
+        throw new Error(`index.html has no style sheet to put ${name} before`);
+    fs.writeFileSync(index, `${html.slice(0, at)}<script src="${name}"></script>\n${html.slice(at)}`);
+}
+
+// The page's folder for ENGINE's rows: BUILT itself where the engine
+// needs nothing of it; else a copy in SCRATCH whose first script catches
+// the page's errors where the driver reports none, followed by the early
+// script where the engine runs none before the page's own, and written
+// again as the build writes it, every hash it carries made again, so that
+// its worker installs as the build's does. SOURCE_FOLDER holds the
+// worker's template (see write_worker).
+function page_folder_for(engine, built, scratch, { source_folder = undefined } = {}) {
+    if (engine.lacks.console === undefined && engine.lacks.init_script === undefined)
         return built;
     const folder = path.join(scratch, 'page');
     fs.cpSync(built, folder, { recursive: true });
-    add_error_catcher(folder);
-    change(folder);
+    if (engine.lacks.console !== undefined) {
+        add_early_script(folder, error_catcher_name, error_catcher);
+        console.log(`# ${engine.name}: ${engine.lacks.console}: the page's copy catches its errors from its first script on`);
+    }
+    if (engine.lacks.init_script !== undefined) {
+        add_early_script(folder, early_script_name, `'use strict';\n(${count_worker_registrations})();\n` +
+            `try {\n    if (sessionStorage.getItem('${hold_key}') === 'yes')\n        (${never_hand_over})();\n` +
+            '} catch {\n    // Without session storage no tab asks for the hold.\n}\n');
+    }
     write_worker(folder, stored_version(built), source_folder);
     return folder;
 }
+
+// The files a copy of the page holds for the test alone (page_folder_for).
+const harness_files = [error_catcher_name, early_script_name];
 
 /* ===== Loads ===== */
 
@@ -316,7 +411,277 @@ async function press(page, chord) {
         await page.keyboard.up(key);
 }
 
+// Inserts TEXT where PAGE's keyboard is, as an input method or a paste
+// does, with no key pressed; where the engine cannot, TEXT is typed.
+async function insert_text(t, engine, page, text) {
+    if (engine.lacks.insert_text === undefined) {
+        await page.keyboard.sendCharacter(text);
+        return;
+    }
+    note_lack(t, engine, 'insert_text', 'the text is typed');
+    await page.keyboard.type(text);
+}
+
+// What an input method does in the focused field, made of synthetic
+// events: each of COMPOSED's texts in turn, an Enter that picks a
+// candidate (it belongs to the input method), then the last text
+// committed.
+function compose_in_field(composed) {
+    const field = document.activeElement;
+    field.dispatchEvent(new CompositionEvent('compositionstart', { bubbles: true, data: '' }));
+    for (const text of composed) {
+        field.dispatchEvent(new CompositionEvent('compositionupdate', { bubbles: true, data: text }));
+        field.value = text;
+        field.dispatchEvent(new InputEvent('input', { bubbles: true, data: text, inputType: 'insertCompositionText', isComposing: true }));
+        field.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, key: 'Enter', code: 'Enter', isComposing: true }));
+    }
+    field.dispatchEvent(new CompositionEvent('compositionend', { bubbles: true, data: composed.at(-1) }));
+    field.dispatchEvent(new InputEvent('input', { bubbles: true, data: composed.at(-1), inputType: 'insertText' }));
+}
+
+// Composes in PAGE's focused field with an input method each of COMPOSED's
+// texts in turn, then commits the last; where the engine has no input
+// method, with synthetic events (compose_in_field).
+async function compose(t, engine, page, composed) {
+    if (engine.lacks.input_method !== undefined) {
+        note_lack(t, engine, 'input_method', 'the composition is made of synthetic events');
+        await page.evaluate(compose_in_field, composed);
+        return;
+    }
+    const protocol = await page.createCDPSession();
+    try {
+        for (const text of composed)
+            await protocol.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+        await protocol.send('Input.insertText', { text: composed.at(-1) });
+    } finally {
+        await protocol.detach().catch(() => {});
+    }
+}
+
+// Presses Control with the key at CODE ('KeyC') on a layout where that key
+// gives KEY ('с'); VIRTUAL_KEY is the key's Windows code. Where the engine
+// types with the US layout only, the keydown is a synthetic event.
+async function press_control_on_layout(t, engine, page, { key, code, virtual_key }) {
+    if (engine.lacks.layout_keys !== undefined) {
+        note_lack(t, engine, 'layout_keys', `the key giving ${key} is a synthetic event`);
+        await page.evaluate((pressed, place) => document.activeElement.dispatchEvent(new KeyboardEvent('keydown',
+            { key: pressed, code: place, ctrlKey: true, bubbles: true, cancelable: true })), key, code);
+        return;
+    }
+    const protocol = await page.createCDPSession();
+    try {
+        for (const type of ['rawKeyDown', 'keyUp'])
+            await protocol.send('Input.dispatchKeyEvent', { type, modifiers: 2, key, code, windowsVirtualKeyCode: virtual_key });
+    } finally {
+        await protocol.detach().catch(() => {});
+    }
+}
+
+// Lets PAGE, from ORIGIN, read the clipboard where the engine grants that;
+// resolves to a function that runs CHECK on the clipboard's text, which
+// does nothing where the page cannot read it (T is told).
+async function clipboard_reader(t, engine, page, origin) {
+    if (engine.lacks.clipboard_permission !== undefined) {
+        note_lack(t, engine, 'clipboard_permission', 'the copy is read back by pasting it alone');
+        return async () => {};
+    }
+    await page.browserContext().overridePermissions(origin, ['clipboard-read', 'clipboard-write']);
+    return async check => check(await page.evaluate(() => navigator.clipboard.readText()));
+}
+
+// Runs CHECK on the id of the element that holds PAGE's keyboard, where the
+// page can hold it before a click; T is told where it cannot.
+async function check_keyboard_focus(t, engine, page, check) {
+    if (in_frame(engine, page) && engine.lacks.frame_focus !== undefined) {
+        note_lack(t, engine, 'frame_focus', 'the field\'s keyboard at the start is checked in the desktop window; keys typed reach it through the page');
+        return;
+    }
+    await check(await page.evaluate(() => document.activeElement.id));
+}
+
+// Doubles the browser's text size for PAGE, loaded from URL and loaded
+// again (READY as for load_page) where the engine sets the default size;
+// elsewhere the root element's size is doubled, which a page sized in rem
+// and em follows as it follows the default size.
+async function double_text_size(t, engine, page, { url, ready }) {
+    if (engine.lacks.font_size !== undefined) {
+        note_lack(t, engine, 'font_size', 'the root element\'s text size is doubled instead');
+        await page.evaluate(() => { document.documentElement.style.fontSize = '200%'; });
+        return;
+    }
+    // The session is kept: a setting may go with it.
+    const protocol = await page.createCDPSession();
+    await protocol.send('Page.setFontSizes', { fontSizes: { standard: 32, fixed: 26 } });
+    await load_page(t, engine, page, { url, reload: true, ready });
+}
+
+// Zooms PAGE in to SCALE, as a pinch does (a test that needs it is
+// declared with needing(engine, 'pinch_zoom')).
+async function pinch_zoom(page, scale) {
+    // The session is kept: the zoom goes with it.
+    const protocol = await page.createCDPSession();
+    await protocol.send('Emulation.setPageScaleFactor', { pageScaleFactor: scale });
+}
+
+// Starts watching the page's main thread: the browser's long tasks where
+// it reports them (REPORTED), else the longest wait of a timer asking for
+// 10 ms, which a task holding the thread delays.
+function watch_main_thread(reported) {
+    globalThis.long_tasks = [];
+    if (reported) {
+        new PerformanceObserver(list => globalThis.long_tasks.push(...list.getEntries().map(entry => Math.round(entry.duration))))
+            .observe({ type: 'longtask' });
+        return;
+    }
+    let last = performance.now();
+    const tick = () => {
+        const now = performance.now();
+        if (now - last > 50)
+            globalThis.long_tasks.push(Math.round(now - last));
+        last = now;
+        globalThis.long_task_timer = setTimeout(tick, 10);
+    };
+    tick();
+}
+
+// Starts watching PAGE's long tasks (watch_main_thread); resolves to a
+// function that resolves to their lengths in ms so far.
+async function watch_long_tasks(t, engine, page) {
+    const reported = engine.lacks.long_tasks === undefined;
+    if (!reported)
+        note_lack(t, engine, 'long_tasks', 'a timer asking for 10 ms measures how long the thread is held');
+    await page.evaluate(watch_main_thread, reported);
+    return () => page.evaluate(() => globalThis.long_tasks);
+}
+
+/* ===== The page's worker ===== */
+
+// Takes PAGE's browser off the network or back (OFFLINE), where the engine
+// can; else T is told, and the host the row stops is all that is offline.
+async function set_offline(t, engine, page, offline) {
+    if (engine.lacks.offline_mode === undefined)
+        await page.setOfflineMode(offline);
+    else if (offline)
+        note_lack(t, engine, 'offline_mode', 'the host stopped is all that is offline');
+}
+
+// Keeps this page from telling a new worker to take over, as a page that
+// is still loading has not yet told it; hand_over() then tells it.
+function never_hand_over() {
+    if (typeof globalThis.hand_over === 'function')
+        return;
+    const post = ServiceWorker.prototype.postMessage;
+    ServiceWorker.prototype.postMessage = function (message, ...rest) {
+        if (message !== 'take over')
+            post.call(this, message, ...rest);
+    };
+    globalThis.hand_over = async () => {
+        const waiting = (await navigator.serviceWorker.getRegistration()).waiting;
+        if (waiting)
+            post.call(waiting, 'take over');
+    };
+}
+
+// Keeps PAGE from handing over to a new worker, now and on its next loads;
+// globalThis.hand_over() in it then hands over.
+async function hold_hand_over(t, engine, page) {
+    await page.evaluate(never_hand_over);
+    if (engine.lacks.init_script === undefined) {
+        await page.evaluateOnNewDocument(never_hand_over);
+        return;
+    }
+    note_lack(t, engine, 'init_script', 'the page\'s copy keeps the hand-over back from its first script, asked to by the tab\'s session storage');
+    await page.evaluate(key => sessionStorage.setItem(key, 'yes'), hold_key);
+}
+
+// Counts, from the page's first script on, its attempts to register a
+// service worker, in globalThis.registrations_tried.
+function count_worker_registrations() {
+    globalThis.registrations_tried = 0;
+    if (typeof ServiceWorkerContainer === 'undefined')
+        return;
+    const register = ServiceWorkerContainer.prototype.register;
+    ServiceWorkerContainer.prototype.register = function (...details) {
+        globalThis.registrations_tried += 1;
+        return register.apply(this, details);
+    };
+}
+
+// Has PAGE count its attempts to register a worker from its next load on
+// (count_worker_registrations); the page's copy counts them itself where
+// the engine runs no script before the page's own.
+async function count_registrations(engine, page) {
+    if (engine.lacks.init_script === undefined)
+        await page.evaluateOnNewDocument(count_worker_registrations);
+}
+
+// PAGE and, where the engine has tabs, COUNT - 1 more of BROWSER; else T is
+// told that PAGE does the work of all, as INSTEAD says.
+async function tabs(t, engine, browser, page, count, instead) {
+    if (engine.lacks.tabs !== undefined) {
+        note_lack(t, engine, 'tabs', instead);
+        return [page];
+    }
+    const more = [];
+    while (more.length < count - 1)
+        more.push(await browser.newPage());
+    return [page, ...more];
+}
+
+// The address of PAGE's manifest as the browser parsed it, having run
+// CHECK on the errors it found there; where the engine does not tell,
+// the address the page links, as it is served (T is told).
+async function parsed_manifest_url(t, engine, page, check) {
+    if (engine.lacks.manifest_parser !== undefined) {
+        note_lack(t, engine, 'manifest_parser', 'the manifest is read as it is served');
+        return page.evaluate(() => document.querySelector('link[rel="manifest"]')?.href);
+    }
+    const protocol = await page.createCDPSession();
+    try {
+        const parsed = await protocol.send('Page.getAppManifest');
+        await check(parsed.errors);
+        return parsed.url;
+    } finally {
+        await protocol.detach().catch(() => {});
+    }
+}
+
+// Runs CHECK on what keeps PAGE's app from being installed, where the
+// browser says; elsewhere T is told.
+async function check_installability(t, engine, page, check) {
+    if (engine.lacks.installability !== undefined) {
+        note_lack(t, engine, 'installability', 'the manifest\'s own checks stand for it');
+        return;
+    }
+    const protocol = await page.createCDPSession();
+    try {
+        await check((await protocol.send('Page.getInstallabilityErrors')).installabilityErrors);
+    } finally {
+        await protocol.detach().catch(() => {});
+    }
+}
+
+// Runs CHECK(scheme) with PAGE in each colour scheme the engine can switch
+// it to, light and dark, and leaves it light; where it can switch it to
+// none, in the light one alone (T is told).
+async function in_each_color_scheme(t, engine, page, check) {
+    if (engine.lacks.color_scheme !== undefined) {
+        note_lack(t, engine, 'color_scheme', 'the light scheme alone is checked');
+        await check('light');
+        return;
+    }
+    for (const scheme of ['light', 'dark']) {
+        await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+        await check(scheme);
+    }
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+}
+
 module.exports = {
-    engine_named, engine_names, launch_browser, browser_version, new_page, set_window, note_lack, load_page, load_bound_ms, press,
-    worker_name, write_worker, page_folder_for,
+    engine_named, engine_names, launch_browser, browser_version, start_browsers, new_page, set_window, errors_of,
+    note_lack, needing, load_page, load_bound_ms,
+    press, insert_text, compose, press_control_on_layout, clipboard_reader, check_keyboard_focus, double_text_size,
+    pinch_zoom, watch_long_tasks,
+    worker_name, write_worker, page_folder_for, harness_files,
+    set_offline, hold_hand_over, count_registrations, tabs, parsed_manifest_url, check_installability, in_each_color_scheme,
 };

@@ -21,7 +21,10 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { engine_named, launch_browser, new_page, note_lack, load_page, worker_name, write_worker, page_folder_for } = require('./browsers.js');
+const {
+    engine_named, launch_browser, new_page, errors_of, load_page, worker_name, write_worker, page_folder_for,
+    set_offline, hold_hand_over, count_registrations, tabs, parsed_manifest_url, check_installability, in_each_color_scheme,
+} = require('./browsers.js');
 const { start_static_server } = require('./static_server.js');
 
 const [engine_name, built_page_folder, cases_folder, source_folder, artefacts] = process.argv.slice(2);
@@ -38,10 +41,8 @@ const session = {
 };
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'degreeswapper-offline-'));
 after(() => fs.rmSync(scratch, { recursive: true, force: true }));
-// Where the driver reports no error, a copy of the page catches them,
-// and where it runs no script before the page's, holds the hand-over back.
-const page_folder = page_folder_for(engine, built_page_folder, scratch, { source_folder,
-    change: folder => engine.lacks.init_script !== undefined && add_hand_over_hold(folder) });
+// The built page, or the copy of it the engine needs.
+const page_folder = page_folder_for(engine, built_page_folder, scratch, { source_folder });
 fs.mkdirSync(artefacts, { recursive: true });
 
 /* ===== Deployments ===== */
@@ -64,15 +65,6 @@ function second_deployment({ version = `${stored_deployment(page_folder).version
     write_worker(folder, version, source_folder);
     alter(folder);
     return folder;
-}
-
-// Takes the page's browser off the network or back (OFFLINE), where the
-// engine can; else T is told, and the stopped host alone is offline.
-async function set_offline(t, page, offline) {
-    if (engine.lacks.offline_mode === undefined)
-        await page.setOfflineMode(offline);
-    else if (offline)
-        note_lack(t, engine, 'offline_mode', 'the host stopped is all that is offline');
 }
 
 // The version and the file names that FOLDER's worker stores.
@@ -137,19 +129,17 @@ function png_size(bytes) {
 /* ===== Browser ===== */
 
 // A browser with a new persistent profile of its own, its page, and the
-// errors the page logs or throws.
+// errors the page logs or throws; a browser whose page cannot open is ended.
 async function open_browser() {
     const profile = fs.mkdtempSync(path.join(scratch, 'profile-'));
     const browser = await launch_browser(engine, { profile });
-    const { page, errors } = await new_page(engine, browser, { window: { width: 1000, height: 960 } });
-    return { browser, page, errors };
-}
-
-// ERRORS, the page's, with those its error catcher holds where the engine
-// reports none itself.
-async function errors_of(page, errors) {
-    await page.collect_errors?.();
-    return errors;
+    try {
+        const { page, errors } = await new_page(engine, browser, { window: { width: 1000, height: 960 } });
+        return { browser, page, errors };
+    } catch (error) {
+        await browser.close().catch(() => {});
+        throw error;
+    }
 }
 
 // Waits for the page's run to show its first question, types the session's
@@ -210,8 +200,9 @@ const hosts = [
 for (const host of hosts) {
     test(`installed ${host.name}, used offline, updated whole`, { timeout: 8 * patience_ms }, async t => {
         const { browser, page, errors } = await open_browser();
-        let server = await start_static_server({ folder: page_folder, prefix: host.prefix, headers: { 'Content-Security-Policy': policy } });
+        let server = null;
         try {
+            server = await start_static_server({ folder: page_folder, prefix: host.prefix, headers: { 'Content-Security-Policy': policy } });
             // The first visit: a whole session, and the worker in control
             // with its store, which holds the whole folder and nothing else.
             await load(t, page, server.url);
@@ -224,19 +215,10 @@ for (const host of hosts) {
             const [store] = await page.evaluate(read_stores);
             assert.ok(store.name.includes(` ${first.version} `), `the store ${store.name} does not name the version`);
             assert.deepEqual(store.files, folder_files);
-            assert.deepEqual(await errors_of(page, errors), []);
+            assert.deepEqual(await errors_of(engine, page, errors), []);
 
             // The manifest, its icons, its colours, and Chromium's verdict.
-            const devtools = engine.lacks.devtools === undefined ? await page.createCDPSession() : null;
-            let manifest_url;
-            if (devtools !== null) {
-                const parsed = await devtools.send('Page.getAppManifest');
-                manifest_url = parsed.url;
-                assert.deepEqual(parsed.errors, []);
-            } else {
-                note_lack(t, engine, 'manifest_parser', 'the manifest is read as it is served');
-                manifest_url = await page.evaluate(() => document.querySelector('link[rel="manifest"]')?.href);
-            }
+            const manifest_url = await parsed_manifest_url(t, engine, page, found => assert.deepEqual(found, []));
             assert.equal(manifest_url, `${server.url}manifest.webmanifest`);
             const manifest = await (await fetch(manifest_url)).json();
             assert.equal(manifest.display, 'standalone');
@@ -249,31 +231,19 @@ for (const host of hosts) {
                 assert.equal(response.status, 200, icon.src);
                 assert.equal(png_size(Buffer.from(await response.arrayBuffer())), icon.sizes, icon.src);
             }
-            const schemes = engine.lacks.color_scheme === undefined ? ['light', 'dark'] : ['light'];
-            if (schemes.length === 1)
-                note_lack(t, engine, 'color_scheme', 'only the light theme colour is checked');
-            for (const scheme of schemes) {
-                if (schemes.length > 1)
-                    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+            await in_each_color_scheme(t, engine, page, async scheme => {
                 const theme = await page.evaluate(() => Array.from(document.querySelectorAll('meta[name="theme-color"]'))
                     .find(meta => matchMedia(meta.media || 'all').matches)?.content);
                 const background = await page.evaluate(page_background);
                 assert.equal(theme, background, `the ${scheme} theme colour is not the page's`);
                 if (scheme === 'light')
                     assert.deepEqual([manifest.theme_color, manifest.background_color], [background, background]);
-            }
-            if (schemes.length > 1)
-                await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
-            if (devtools !== null) {
-                const { installabilityErrors: installability_errors } = await devtools.send('Page.getInstallabilityErrors');
-                assert.deepEqual(installability_errors, []);
-            } else {
-                note_lack(t, engine, 'installability', 'the manifest\'s own checks stand for it');
-            }
+            });
+            await check_installability(t, engine, page, found => assert.deepEqual(found, []));
 
             // Offline, the host gone: the page opens and converts.
             await server.close();
-            await set_offline(t, page, true);
+            await set_offline(t, engine, page, true);
             await load(t, page, server.url, { reload: true });
             await run_session(page);
             await page.screenshot({ path: path.join(artefacts, `${engine.name}_offline_${host.prefix === '/' ? 'root' : 'subpath'}.png`) });
@@ -285,7 +255,7 @@ for (const host of hosts) {
             const second_folder = second_deployment();
             const second = stored_deployment(second_folder);
             server = await start_static_server({ folder: second_folder, prefix: host.prefix, headers: { 'Content-Security-Policy': policy }, port: server.port });
-            await set_offline(t, page, false);
+            await set_offline(t, engine, page, false);
             await load(t, page, server.url, { reload: true });
             await page.waitForFunction(text => document.body.innerText.includes(text), { timeout: patience_ms }, update_note);
             assert.deepEqual(await loaded_marks(page), ['1', '1', '1']);
@@ -296,20 +266,20 @@ for (const host of hosts) {
             assert.equal(stores.length, 1, `stores left: ${stores.map(each => each.name).join(', ')}`);
             assert.ok(stores[0].name.includes(` ${second.version} `), `the store ${stores[0].name} is not the new one`);
             assert.deepEqual(stores[0].files, second.files);
-            assert.deepEqual(await errors_of(page, errors), []);
+            assert.deepEqual(await errors_of(engine, page, errors), []);
             for (const online of [true, false]) {
                 if (!online) {
                     await server.close();
-                    await set_offline(t, page, true);
+                    await set_offline(t, engine, page, true);
                 }
                 await load(t, page, server.url, { reload: true });
                 await run_session(page);
                 assert.deepEqual(await loaded_marks(page), ['2', '2', '2'], online ? 'online' : 'offline');
                 assert.ok(!(await page.evaluate(() => document.body.innerText)).includes(update_note), 'the note came again');
             }
-            assert.deepEqual(await errors_of(page, errors), []);
+            assert.deepEqual(await errors_of(engine, page, errors), []);
         } finally {
-            await server.close();
+            await server?.close();
             await browser.close();
         }
     });
@@ -319,14 +289,21 @@ for (const host of hosts) {
 
 // The first visit to the page served at the root of a host with the
 // policy: a session, and the worker in control. Resolves to the browser,
-// its page, its errors and the host.
+// its page, its errors and the host; a visit that fails ends them.
 async function first_visit(t, { extra = {} } = {}) {
     const visit = await open_browser();
-    const server = await start_static_server({ folder: page_folder, extra, headers: { 'Content-Security-Policy': policy } });
-    await load(t, visit.page, server.url);
-    await run_session(visit.page);
-    await visit.page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: patience_ms });
-    return { ...visit, server, extra };
+    let server = null;
+    try {
+        server = await start_static_server({ folder: page_folder, extra, headers: { 'Content-Security-Policy': policy } });
+        await load(t, visit.page, server.url);
+        await run_session(visit.page);
+        await visit.page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: patience_ms });
+        return { ...visit, server, extra };
+    } catch (error) {
+        await server?.close();
+        await visit.browser.close().catch(() => {});
+        throw error;
+    }
 }
 
 // Serves FOLDER on the host's port instead of what it served.
@@ -345,45 +322,6 @@ function look_for_update() {
             await new Promise(resolve => setTimeout(resolve, 20));
         return { waiting: registration.waiting !== null, active: registration.active.scriptURL };
     });
-}
-
-// Keeps this page from telling a new worker to take over, as a page that
-// is still loading has not yet told it; hand_over() then tells it.
-function never_hand_over() {
-    const post = ServiceWorker.prototype.postMessage;
-    ServiceWorker.prototype.postMessage = function (message, ...rest) {
-        if (message !== 'take over')
-            post.call(this, message, ...rest);
-    };
-    globalThis.hand_over = async () => {
-        const waiting = (await navigator.serviceWorker.getRegistration()).waiting;
-        if (waiting)
-            post.call(waiting, 'take over');
-    };
-}
-
-// Where the engine runs no script before the page's own, the page's copy
-// holds one that keeps the hand-over back once the tab asks for it.
-function add_hand_over_hold(folder) {
-    const hand_over_hold_name = 'test_hand_over_hold.js';
-    fs.writeFileSync(path.join(folder, hand_over_hold_name),
-        `'use strict';\nif (sessionStorage.getItem('hold_hand_over') === 'yes')\n    (${never_hand_over})();\n`);
-    const index = path.join(folder, 'index.html');
-    const html = fs.readFileSync(index, 'utf8');
-    const at = html.indexOf('<link rel="stylesheet"');
-    assert.ok(at >= 0, 'index.html has no style sheet to put the hold before');
-    fs.writeFileSync(index, `${html.slice(0, at)}<script src="${hand_over_hold_name}"></script>\n${html.slice(at)}`);
-}
-
-// Keeps PAGE from handing over to a new worker, now and on its next loads.
-async function hold_hand_over(t, page) {
-    await page.evaluate(never_hand_over);
-    if (engine.lacks.init_script === undefined) {
-        await page.evaluateOnNewDocument(never_hand_over);
-    } else {
-        note_lack(t, engine, 'init_script', 'a script of the page\'s copy keeps the hand-over back, asked to by the tab\'s session storage');
-        await page.evaluate(() => sessionStorage.setItem('hold_hand_over', 'yes'));
-    }
 }
 
 const store_names = () => caches.keys();
@@ -410,18 +348,18 @@ const failed_updates = [
             await load(t, visit.page, visit.server.url, { reload: true });
             await visit.page.evaluate(look_for_update);
             await visit.server.close();
-            await set_offline(t, visit.page, true);
+            await set_offline(t, engine, visit.page, true);
             await load(t, visit.page, visit.server.url, { reload: true });
             await run_session(visit.page);
             assert.deepEqual(await loaded_marks(visit.page), ['1', '1', '1']);
-            await set_offline(t, visit.page, false);
+            await set_offline(t, engine, visit.page, false);
         },
     },
     {
         name: 'a new worker waits for the open page to hand over',
         deployment: () => second_deployment(),
         check: async (visit, t) => {
-            await hold_hand_over(t, visit.page);
+            await hold_hand_over(t, engine, visit.page);
             await load(t, visit.page, visit.server.url, { reload: true });
             assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
             // Still waiting a while later: no page told it to take over.
@@ -434,7 +372,7 @@ const failed_updates = [
         name: 'a second deployment with the same version is not served by the old worker',
         deployment: () => second_deployment({ version: stored_deployment(page_folder).version }),
         check: async (visit, t) => {
-            await hold_hand_over(t, visit.page);
+            await hold_hand_over(t, engine, visit.page);
             await load(t, visit.page, visit.server.url, { reload: true });
             assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
             await load(t, visit.page, visit.server.url, { reload: true });
@@ -451,7 +389,7 @@ for (const row of failed_updates) {
         try {
             await deploy(visit, row.deployment());
             await row.check(visit, t);
-            errors = await errors_of(visit.page, visit.errors);
+            errors = await errors_of(engine, visit.page, visit.errors);
         } finally {
             await visit.server.close();
             await visit.browser.close();
@@ -467,20 +405,16 @@ test('three tabs reloading as a new deployment takes over: 50 loads, none with f
     try {
         // The new worker installed first, and told to take over by one of
         // the tabs midway through their loads.
-        const tabs = [visit.page];
-        if (engine.lacks.tabs === undefined)
-            tabs.push(await visit.browser.newPage(), await visit.browser.newPage());
-        else
-            note_lack(t, engine, 'tabs', 'one tab makes the 50 loads');
-        for (const tab of tabs) {
+        const open_tabs = await tabs(t, engine, visit.browser, visit.page, 3, 'one tab makes the 50 loads');
+        for (const tab of open_tabs) {
             await load(t, tab, visit.server.url);
-            await hold_hand_over(t, tab);
+            await hold_hand_over(t, engine, tab);
         }
         await deploy(visit, second_deployment());
         assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
         const loads = [];
         let handed_over = false;
-        await Promise.all(tabs.map(async (tab, index) => {
+        await Promise.all(open_tabs.map(async (tab, index) => {
             while (loads.length < 50) {
                 if (index === 0 && !handed_over && loads.length >= 10) {
                     handed_over = true;
@@ -585,29 +519,14 @@ test('a page that never says it loaded keeps the old store while the new worker 
 test('opened from file://: works, registers nothing, logs no error', { timeout: 4 * patience_ms }, async t => {
     const { browser, page, errors } = await open_browser();
     try {
-        const can_count = engine.lacks.init_script === undefined;
-        if (!can_count)
-            note_lack(t, engine, 'init_script', 'no worker may control the page, and no error may be caught');
-        // Counts the page's attempts to register a worker, which from
-        // file:// could only fail; Firefox has no workers there at all.
-        if (can_count) {
-            await page.evaluateOnNewDocument(() => {
-                globalThis.registrations_tried = 0;
-                if (typeof ServiceWorkerContainer === 'undefined')
-                    return;
-                const register = ServiceWorkerContainer.prototype.register;
-                ServiceWorkerContainer.prototype.register = function (...details) {
-                    globalThis.registrations_tried += 1;
-                    return register.apply(this, details);
-                };
-            });
-        }
+        // The page's attempts to register a worker, which from file://
+        // could only fail; Firefox has no workers there at all.
+        await count_registrations(engine, page);
         await load(t, page, pathToFileURL(path.join(page_folder, 'index.html')).href);
         await run_session(page);
-        if (can_count)
-            assert.equal(await page.evaluate(() => globalThis.registrations_tried), 0);
+        assert.equal(await page.evaluate(() => globalThis.registrations_tried), 0);
         assert.equal(await page.evaluate(() => navigator.serviceWorker?.controller ?? null), null);
-        assert.deepEqual(await errors_of(page, errors), []);
+        assert.deepEqual(await errors_of(engine, page, errors), []);
     } finally {
         await browser.close();
     }
@@ -637,7 +556,7 @@ function ask_worker([name, wanted]) {
 // worker itself. Each step sets up what the host serves and what the
 // stores hold, then asks for a file by a hash.
 test('the worker answers a file asked for by its hash with that file or none, never another build\'s', { timeout: 8 * patience_ms }, async t => {
-    const visit = await first_visit();
+    const visit = await first_visit(t);
     const name = 'wasi_host.js';
     const second_folder = second_deployment();
     const tampered_folder = fs.mkdtempSync(path.join(scratch, 'tampered-'));
@@ -659,7 +578,7 @@ test('the worker answers a file asked for by its hash with that file or none, ne
             set_up: async () => {
                 // The second deployment installed beside it, its store
                 // filled, and held from taking over.
-                await hold_hand_over(t, visit.page);
+                await hold_hand_over(t, engine, visit.page);
                 await deploy(visit, second_folder);
                 assert.ok((await visit.page.evaluate(look_for_update)).waiting, 'the new worker did not wait');
             },

@@ -65,14 +65,36 @@ function webdriver_key(key) {
 
 /* ===== Driver ===== */
 
+// The programs started here and still running, ended with the test's
+// process: at its exit, and on a signal that would end it with no exit.
+const owned = new Set();
+let ending_owned = false;
+function end_owned_with_process() {
+    if (ending_owned)
+        return;
+    ending_owned = true;
+    process.once('exit', () => owned.forEach(child => child.kill()));
+    for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
+        process.once(signal, () => process.exit(128 + os.constants.signals[signal]));
+}
+
 // Starts PROGRAM with ARGS and OPTIONS, to be ended with the test's
 // process however that ends.
 function spawn_owned(program, args, options) {
+    end_owned_with_process();
     const child = spawn(program, args, options);
-    const end = () => child.kill();
-    process.once('exit', end);
-    child.once('exit', () => process.off('exit', end));
+    owned.add(child);
+    child.once('exit', () => owned.delete(child));
     return child;
+}
+
+// PROMISE, or a failure naming WHAT once MS have passed without it.
+function bounded(promise, ms, what) {
+    let timer;
+    const late = new Promise((_, reject) => {
+        timer = setTimeout(() => reject(timeout_error(`${what}: ${ms} ms exceeded`)), ms);
+    });
+    return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
 function free_port() {
@@ -124,10 +146,10 @@ async function start_driver(display) {
     const deadline = Date.now() + start_patience_ms;
     for (;;) {
         try {
-            if ((await fetch(`${url}/status`)).ok)
+            if ((await fetch(`${url}/status`, { signal: AbortSignal.timeout(1000) })).ok)
                 break;
         } catch {
-            // Not listening yet.
+            // Not listening yet, or not answering yet.
         }
         if (Date.now() > deadline || child.exitCode !== null) {
             child.kill();
@@ -199,8 +221,6 @@ class WebKitPage {
                         actions.pause(delay);
                 }
             }),
-            // WebDriver has no text insertion without keys: it is typed.
-            sendCharacter: text => page.keyboard.type(text),
         };
         let at = { x: 0, y: 0 };
         this.mouse = {
@@ -430,7 +450,7 @@ class WebKitPage {
 
     async close() {
         await this.collect_errors();
-        await this.driver.quit();
+        await bounded(this.driver.quit(), start_patience_ms, 'the WebDriver session did not end');
     }
 }
 
@@ -454,10 +474,10 @@ async function launch_webkit({ color_scheme = 'light' } = {}) {
         const args = ['--automation'];
         if (color_scheme === 'dark')
             args.push('--dark-mode');
-        const driver = await new Builder().usingServer(driver_service.url).withCapabilities({
+        const driver = await bounded(new Builder().usingServer(driver_service.url).withCapabilities({
             browserName: 'MiniBrowser',
             'webkitgtk:browserOptions': { binary: minibrowser(), args },
-        }).build();
+        }).build(), start_patience_ms, 'MiniBrowser did not start');
         const page = new WebKitPage(driver, scratch);
         sessions.add(page);
         await page.set_load_bound(load_bound_ms);
@@ -499,7 +519,8 @@ async function launch_webkit({ color_scheme = 'light' } = {}) {
 /* ===== Error catcher ===== */
 
 // The script that catches, from the page's first script on, what WebKit's
-// driver cannot report: uncaught errors and rejections and console errors.
+// driver cannot report: uncaught errors and rejections and console errors
+// (tests/browsers.js puts it into the page's copy).
 const error_catcher_name = 'test_error_catcher.js';
 const error_catcher = `'use strict';
 globalThis.degreeswapper_caught_errors = [];
@@ -514,15 +535,4 @@ addEventListener('unhandledrejection', event => globalThis.degreeswapper_caught_
 }
 `;
 
-// Adds the error catcher to the page in FOLDER (a copy), as its first script.
-function add_error_catcher(folder) {
-    fs.writeFileSync(path.join(folder, error_catcher_name), error_catcher);
-    const index = path.join(folder, 'index.html');
-    const html = fs.readFileSync(index, 'utf8');
-    const at = html.indexOf('<link rel="stylesheet"');
-    if (at < 0)
-        throw new Error('index.html has no style sheet to put the error catcher before');
-    fs.writeFileSync(index, `${html.slice(0, at)}<script src="${error_catcher_name}"></script>\n${html.slice(at)}`);
-}
-
-module.exports = { launch_webkit, add_error_catcher, error_catcher_name };
+module.exports = { launch_webkit, error_catcher, error_catcher_name };

@@ -103,11 +103,11 @@ const answer = document.getElementById('answer');
 const controls = document.getElementById('controls');
 
 // The transcript's finished lines stand in blocks of a few dozen lines,
-// which the browser lays out each on its own, and not at all while they
-// are off screen (page.css): an answer costs the same at the two
-// thousandth as at the first. The unfinished last line stays a text node
-// of its own, after the blocks, in the line the field continues. All of it
-// stays in the page, to read, select, copy and search.
+// which the browser lays out each on its own (page.css): a line added to
+// the last block lays out none of the others, so an answer costs the same
+// at the two thousandth as at the first. The unfinished last line stays a
+// text node of its own, after the blocks, in the line the field continues.
+// All of it stays in the page, to read, select, copy and search.
 const lines_per_block = 32;
 let last_block = null;
 let last_block_lines = 0;
