@@ -53,10 +53,11 @@ expect "the recipe's Requires" "$(sed -n 's/^Requires: *//p' "$recipe" | paste -
 
 # The version and its date, as the release command requires them.
 . "$source/packaging/release/version_agreement.sh"
+said=$(version_disagreements "$source" "$version" "$release_date") || { echo "the version's agreement could not be checked"; exit 1; }
 while IFS= read -r disagreement; do
     echo "$disagreement"
     faults=$((faults + 1))
-done < <(version_disagreements "$source" "$version" "$release_date")
+done < <([ -z "$said" ] || printf '%s\n' "$said")
 
 expect "the recipe's Name" "$(field "$recipe" Name)" degreeswapper
 expect "the recipe's Summary" "$(field "$recipe" Summary)" "$summary"

@@ -6,7 +6,8 @@
 # holding only hidden files or locked by another run; uncommitted
 # changes; a version neither
 # MAJOR.MINOR.PATCH nor ~dev; a release whose NEWS.md, changelogs, recipe or
-# metainfo disagree with CMakeLists.txt, whose commit is untagged, whose
+# metainfo disagree with CMakeLists.txt (debian/changelog's entry dated
+# other than its day's midnight in UTC too), whose commit is untagged, whose
 # security contact is missing, no address, a placeholder or said to be
 # none, whose project key is missing, or that
 # has no key, a key not in the project's file, or one that cannot sign; a key
@@ -17,7 +18,7 @@
 # at the first build step, so a refusal that is gone fails the row at once
 # (the other build tools, where missing, are stubs that never run);
 # rows that must pass every check (a release with the project's key or
-# --unsigned, a changelog dated in the evening west of Greenwich, snapshots)
+# --unsigned, snapshots)
 # must reach it, keep their work folder and say where.
 # Then packaging/release/publish_release.sh: the files arrive with SHA256SUMS.asc
 # and SHA256SUMS last (inotifywait), a file of another run is never
@@ -128,7 +129,7 @@ a release candidate's version|sed -i 's/^set(DEGREESWAPPER_VERSION .*/set(DEGREE
 a version with a suffix|sed -i 's/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION NEXT-rc1)/' CMakeLists.txt && commit|empty|--key release-test@example.org|version NEXT-rc1 (CMakeLists.txt) is neither a release
 NEWS.md's date differs|sed -i '0,/^## .*/s/(2026-12-20)/(2026-12-21)/' NEWS.md && commit|empty|--key release-test@example.org|is a release, but:.*NEWS.md gives NEXT 2026-12-21, not NEXT 2026-12-20.*packaging/release/set_version.sh NEXT 2026-12-20 sets them all
 debian/changelog's date differs|sed -i '0,/^ -- /s/Sun, 20 Dec/Mon, 21 Dec/' debian/changelog && commit|empty|--key release-test@example.org|debian/changelog gives NEXT 2026-12-21, not NEXT 2026-12-20
-debian/changelog's date converted to UTC is the next day|sed -i '0,/^ -- /s/Sun, 20 Dec 2026 00:00:00 +0000/Sun, 20 Dec 2026 19:00:00 -0800/' debian/changelog && commit|empty|--key release-test@example.org|debian/changelog's first entry of NEXT is dated Sun, 20 Dec 2026 19:00:00 -0800, not Sun, 20 Dec 2026 00:00:00 +0000, its day's midnight in UTC
+debian/changelog's entry at 19:00 -0800, not midnight UTC|sed -i '0,/^ -- /s/Sun, 20 Dec 2026 00:00:00 +0000/Sun, 20 Dec 2026 19:00:00 -0800/' debian/changelog && commit|empty|--key release-test@example.org|debian/changelog's first entry of NEXT is dated Sun, 20 Dec 2026 19:00:00 -0800, not Sun, 20 Dec 2026 00:00:00 +0000, its day's midnight in UTC
 debian/changelog names another version|sed -i '1s/(NEXT-1)/(9.9.9-1)/' debian/changelog && commit|empty|--key release-test@example.org|debian/changelog gives 9.9.9 2026-12-20, not NEXT 2026-12-20
 the recipe's %changelog names another version|sed -i '/^%changelog$/{n;s/ - NEXT-1$/ - 9.9.9-1/}' packaging/degreeswapper.spec && commit|empty|--key release-test@example.org|the RPM recipe's %changelog gives 9.9.9 2026-12-20, not NEXT 2026-12-20
 the recipe's %changelog names another day|sed -i '/^%changelog$/{n;s/^\* Sun Dec 20 2026 /* Mon Dec 21 2026 /}' packaging/degreeswapper.spec && commit|empty|--key release-test@example.org|the RPM recipe's %changelog gives NEXT 2026-12-21, not NEXT 2026-12-20

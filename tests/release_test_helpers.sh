@@ -8,14 +8,16 @@
 # development version. The caller's GIT_* identity signs the commit.
 development_clone() { # SOURCE CLONE
     local version major minor patch
-    git clone -q --no-checkout "$1" "$2"
-    git -C "$2" checkout -q "$(git -C "$1" rev-parse HEAD)"
+    # Called as $(...), where set -e does not hold: each step fails the call.
+    git clone -q --no-checkout "$1" "$2" || return 1
+    git -C "$2" checkout -q "$(git -C "$1" rev-parse HEAD)" || return 1
     version=$(project_version VERSION "$2/CMakeLists.txt")
+    [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+(~dev)?$ ]] || { echo "CMakeLists.txt's version is \"$version\"" >&2; return 1; }
     if [[ $version != *~dev ]]; then
         IFS=. read -r major minor patch <<<"$version"
         version=$major.$minor.$((patch + 1))~dev
-        sed -i "s/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION $version)/" "$2/CMakeLists.txt"
-        git -C "$2" commit -qam "development version"
+        sed -i "s/^set(DEGREESWAPPER_VERSION .*/set(DEGREESWAPPER_VERSION $version)/" "$2/CMakeLists.txt" || return 1
+        git -C "$2" commit -qam "development version" || return 1
     fi
     echo "$version"
 }

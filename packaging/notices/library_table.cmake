@@ -2,9 +2,9 @@
 # The table of every library family that the Windows program, the web
 # page's module or the static Linux program may hold, and how each is told
 # from the files a linker took or the shared libraries a program loads.
-# Included by packaging/notices/linked_libraries.cmake (the map's reader,
-# for NOTICES.txt and the SBOMs) and packaging/notices/sbom.cmake (a
-# package's shared libraries); it needs nothing else. It defines:
+# Included by packaging/notices/linked_libraries.cmake (the map's reader),
+# through which NOTICES.txt and the SBOMs read it, a package's shared
+# libraries too; it needs nothing else. It defines:
 #   table_families         every family, in the table's order, and for
 #                          each FAMILY its row: name_of_FAMILY,
 #                          licence_of_FAMILY, text_of_FAMILY, spdx_of_FAMILY,

@@ -152,7 +152,9 @@ project_key=$tree/debian/upstream/signing-key.asc
 # distribution reads it (packaging/release/version_agreement.sh, which CI's
 # tests apply to every commit); CMakeLists.txt fills in the rest.
 if [ "$kind" = release ]; then
-    mapfile -t disagreements < <(version_disagreements "$tree" "$version" "$release_date")
+    disagreement_text=$(version_disagreements "$tree" "$version" "$release_date") || fail "the version's agreement could not be checked"
+    disagreements=()
+    [ -z "$disagreement_text" ] || mapfile -t disagreements <<<"$disagreement_text"
     if sed -n 1p "$tree/debian/changelog" | grep -q ') UNRELEASED;'; then
         disagreements+=("debian/changelog's newest entry is UNRELEASED, not for a distribution")
     fi

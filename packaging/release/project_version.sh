@@ -8,3 +8,10 @@
 project_version() { # VERSION|RELEASE_DATE FILE
     sed -n "s/^set(DEGREESWAPPER_$1 \([^ )]*\))\$/\1/p" "$2"
 }
+
+# Prints debian/changelog's date line for the release date DATE
+# (YYYY-MM-DD): its midnight in UTC, from which dpkg-buildpackage takes the
+# .deb's times. Fails on a date that is none.
+debian_changelog_date() { # DATE
+    LC_ALL=C date -u -d "$1" '+%a, %d %b %Y %H:%M:%S +0000'
+}

@@ -51,7 +51,7 @@ maintainer=$(sed -n 's/^Maintainer: *//p' debian/control | head -1)
 maintainer_name=${maintainer% <*}
 maintainer_mail=${maintainer##*<}
 maintainer_mail=${maintainer_mail%>}
-debian_date=$(date -u -d "$date" '+%a, %d %b %Y %H:%M:%S +0000')
+debian_date=$(debian_changelog_date "$date")
 rpm_date=$(date -u -d "$date" '+%a %b %d %Y')
 
 # Every file is edited as a copy, moved in once all are done: a step that

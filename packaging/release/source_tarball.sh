@@ -11,8 +11,9 @@ set -euo pipefail
 source=$(cd "$(dirname "$0")/../.." && pwd)
 folder=$(realpath "${1:-.}")
 . "$source/packaging/release/project_version.sh"
-version=$(project_version VERSION <(git -C "$source" show HEAD:CMakeLists.txt))
-[ -n "$version" ] || { echo "CMakeLists.txt sets no DEGREESWAPPER_VERSION"; exit 1; }
+project=$(git -C "$source" show HEAD:CMakeLists.txt)
+version=$(project_version VERSION <(echo "$project"))
+[ -n "$version" ] || { echo "CMakeLists.txt sets no DEGREESWAPPER_VERSION" >&2; exit 1; }
 tarball=$folder/degreeswapper-$version.tar.gz
 git -C "$source" -c tar.umask=0022 archive --format=tar --prefix="degreeswapper-$version/" HEAD | gzip -9n >"$tarball"
 echo "$tarball"

@@ -4,6 +4,7 @@
 # distribution reads the version in gives CMakeLists.txt's version with its
 # release date. One rule for both, so that what CI passes the release
 # command takes.
+. "$(dirname "${BASH_SOURCE[0]}")/project_version.sh"
 
 # Prints, one a line, each place in the source folder SOURCE that does not
 # give VERSION with DATE (YYYY-MM-DD); nothing when all agree. NEWS.md's
@@ -13,8 +14,14 @@
 # recipe's Version. debian/changelog's date is DATE's midnight in UTC, as
 # packaging/release/set_version.sh writes it: dpkg-buildpackage takes the
 # .deb's times from it, and every other file's from that midnight.
+# Fails, naming it, on a file it cannot read or a DATE that is no date, so
+# that a caller never takes a check that did not run for agreement.
 version_disagreements() { # SOURCE VERSION DATE
-    local source=$1 version=$2 date=$3 heading entry written written_day expected recipe_version
+    local source=$1 version=$2 date=$3 heading entry written written_day expected recipe_version file
+    for file in NEWS.md debian/changelog packaging/degreeswapper.spec data/io.github.degreeswapper.degreeswapper.metainfo.xml.in; do
+        [ -r "$source/$file" ] || { echo "version_disagreements: cannot read $file" >&2; return 1; }
+    done
+    expected=$(debian_changelog_date "$date") || { echo "version_disagreements: the release date $date is no date" >&2; return 1; }
     # Prints YYYY-MM-DD of a day written as DAY MONTH YEAR in any order date(1) reads.
     version_day() { # DATE_AS_WRITTEN
         [ -z "$1" ] || LC_ALL=C date -u -d "$1" +%F 2>/dev/null || echo "$1"
@@ -32,7 +39,6 @@ version_disagreements() { # SOURCE VERSION DATE
     written=$(sed -n "/^degreeswapper ($newest-/,/^ -- /s/^ -- .*  //p" "$changelog" | tail -1)
     written_day=$(version_day "$(sed -n 's/^[A-Z][a-z][a-z], \([0-9]\{1,2\} [A-Z][a-z][a-z] [0-9]\{4\}\) .*/\1/p' <<<"$written")")
     version_agree debian/changelog "$newest $written_day"
-    expected=$(LC_ALL=C date -u -d "$date" '+%a, %d %b %Y %H:%M:%S +0000')
     if [ "$newest $written_day" = "$version $date" ] && [ "$written" != "$expected" ]; then
         echo "debian/changelog's first entry of $version is dated $written, not $expected, its day's midnight in UTC"
     fi
