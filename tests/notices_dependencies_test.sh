@@ -16,8 +16,10 @@ export LC_ALL=C
 cmake --trace-expand --trace-redirect="$work/trace" -DMAP="$build/degreeswapper.map" -DPROGRAM="$program" \
     -DSOURCE_DIR="$source_dir" -DOUTPUT="$work/NOTICES" -P "$source_dir/packaging/notices/notices.cmake" >"$work/log" 2>&1 ||
     { cat "$work/log"; echo "packaging/notices/notices.cmake failed on $build/degreeswapper.map"; exit 1; }
+# The map is the build's own, made with the program the rule depends on,
+# and the build folder may well be inside the source folder.
 grep -o "$source_dir/[^ ()\"';]*" "$work/trace" | sort -u | while read -r file; do
-    [ ! -f "$file" ] || echo "$file"
+    [ ! -f "$file" ] || [[ $file == "$build"/* ]] || echo "$file"
 done >"$work/inputs"
 [ -s "$work/inputs" ] || { echo "CMake's trace of notices.cmake names no file of $source_dir"; exit 1; }
 
